@@ -1,0 +1,22 @@
+# The Linux VST3 bundle: QUILLOVAR.vst3/Contents/x86_64-linux/QUILLOVAR.so plus Contents/Resources.
+set(QV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/QUILLOVAR.vst3 CACHE INTERNAL "")
+set(QV_BUNDLE_SO ${QV_BUNDLE_DIR}/Contents/x86_64-linux/QUILLOVAR.so CACHE INTERNAL "")
+
+add_library(QUILLOVAR MODULE ${CMAKE_SOURCE_DIR}/cmake/bundle_anchor.cpp)
+set_target_properties(QUILLOVAR PROPERTIES
+  PREFIX "" OUTPUT_NAME QUILLOVAR SUFFIX ".so"
+  LIBRARY_OUTPUT_DIRECTORY ${QV_BUNDLE_DIR}/Contents/x86_64-linux)
+# The entry points live in static libraries: keep every object so the exports survive.
+target_link_libraries(QUILLOVAR PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_plugin>")
+if(TARGET qv_editor)
+  target_link_libraries(QUILLOVAR PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_editor>")
+endif()
+target_link_options(QUILLOVAR PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+add_custom_command(TARGET QUILLOVAR POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_BUNDLE_DIR}/Contents/Resources)
+if(TARGET qv_resources)
+  add_dependencies(QUILLOVAR qv_resources)
+endif()
+
+set(QV_INSTALL_VST3_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where the bundle is installed")
+install(DIRECTORY ${QV_BUNDLE_DIR} DESTINATION ${QV_INSTALL_VST3_DIR} USE_SOURCE_PERMISSIONS)

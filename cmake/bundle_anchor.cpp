@@ -1,0 +1,1 @@
+// The module's code lives in the libraries linked into it; this unit only gives the target a source.

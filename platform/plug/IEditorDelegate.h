@@ -1,0 +1,61 @@
+#pragma once
+// Base of the plug-in object that the editor talks to: owns the parameter objects and carries
+// values between the host side and the editor. Main thread unless a method says otherwise.
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace iplug {
+
+class IParam;
+
+// Where a parameter change came from (values match the framework's numbering).
+enum EParamSource { kReset = 0, kHost = 1, kPresetRecall = 2, kUI = 3, kDelegate = 4, kRecompile = 5, kUnknown = 6 };
+
+class IEditorDelegate {
+public:
+  explicit IEditorDelegate(int nParams);
+  virtual ~IEditorDelegate();
+  IEditorDelegate(const IEditorDelegate&) = delete;
+  IEditorDelegate& operator=(const IEditorDelegate&) = delete;
+
+  int NParams() const;
+  IParam* GetParam(int paramIdx);
+  const IParam* GetParam(int paramIdx) const;
+
+  // The editor's size in host pixels as the host sees it.
+  int GetEditorWidth() const { return mEditorWidth; }
+  int GetEditorHeight() const { return mEditorHeight; }
+  void SetEditorSize(int width, int height) { mEditorWidth = width; mEditorHeight = height; }
+  // The editor asks for a new view size; asks the host (through mResizeHostView) only when it differs.
+  virtual bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize);
+
+  virtual void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1) { (void)paramIdx; (void)source; (void)sampleOffset; }
+  virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) { (void)paramIdx; (void)source; }
+  virtual void OnRestoreState() {}
+  // Sends every parameter's normalised value to the editor's controls.
+  virtual void OnUIOpen();
+  virtual void OnUIClose() {}
+
+  // Host/delegate -> editor: base version only calls OnParamChangeUI(paramIdx, kDelegate).
+  virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
+
+  // Editor -> plug-in and host. The base stores the value; the VST3 side also informs the host.
+  virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
+  virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
+  virtual void EndInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
+
+  // Opened/closed by the host's view; the toolkit's delegate implements them.
+  virtual void* OpenWindow(void* pParent) { (void)pParent; return nullptr; }
+  virtual void CloseWindow() {}
+
+  // Installed by the open host view: asks the host frame for a new view size, true when granted.
+  std::function<bool(int width, int height)> mResizeHostView;
+
+protected:
+  std::vector<std::unique_ptr<IParam>> mParams;
+  int mEditorWidth = 0;
+  int mEditorHeight = 0;
+};
+
+} // namespace iplug
