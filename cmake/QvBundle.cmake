@@ -7,7 +7,9 @@ set_target_properties(QUILLOVAR PROPERTIES
   PREFIX "" OUTPUT_NAME QUILLOVAR SUFFIX ".so"
   LIBRARY_OUTPUT_DIRECTORY ${QV_BUNDLE_DIR}/Contents/x86_64-linux)
 # The entry points live in static libraries: keep every object so the exports survive.
-target_link_libraries(QUILLOVAR PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_plugin>")
+if(TARGET qv_plugin)
+  target_link_libraries(QUILLOVAR PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_plugin>")
+endif()
 if(TARGET qv_editor)
   target_link_libraries(QUILLOVAR PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_editor>")
 endif()
