@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+// The opening steps shared by every filter model: early return for a negligible tuning,
+// the analog amount, the slow noise refresh and the per-stage drift walk.
+namespace qvdsp
+{
+
+struct AnalogDriftVoicing
+{
+  std::uint32_t seed;  // generator state after construction and reset
+  int refreshLimit;    // counter value that must be exceeded to draw
+  int draws;           // numbers drawn per refresh (lanes first, then jitter or discard)
+  double walkAmp;      // KA, scales the noise drive of the walk
+  double walkRate;     // RATE, relaxation per call towards 0.15 * drift
+  double jitter;       // J, feedback jitter factor (ladder models only)
+};
+
+inline constexpr std::int32_t kNoiseCounterStart = 16;
+inline constexpr double kEarlyReturnTuning = 1e-10; // below this g a model passes x through
+inline constexpr double kDenormalGuard = 1e-30;     // added to every input sample
+
+// Analog amount A in [0, 1] from the user's amount a (nominally 0 to 1).
+inline double analogAmount(double analog) noexcept
+{
+  const double a = analog < 0.0 ? 0.0 : (analog > 1.0 ? 1.0 : analog);
+  const double A = 1.3 * a * (0.45 + 0.55 * a);
+  return A < 1.0 ? A : 1.0;
+}
+
+// One draw of the linear congruential generator, in [-1, 1).
+inline double drawNoise(std::uint32_t& s) noexcept
+{
+  s = s * 1664525u + 1013904223u;
+  return 2.0 * (static_cast<double>(s) / 4294967296.0) - 1.0;
+}
+
+// Noise refresh and drift walk for a model with L lanes; the model's fields are named
+// mNoiseCounter, mNoiseSeed, mNoise, mDriftWalk and, for the ladders, mGainJitter.
+template <int L, class Model>
+inline void advanceAnalogDrift(Model& m, const AnalogDriftVoicing& v, double A, double drift) noexcept
+{
+  constexpr bool kHasJitter = requires { m.mGainJitter; };
+  const std::int32_t c = m.mNoiseCounter;
+  m.mNoiseCounter = c + 1;
+  if (c > v.refreshLimit)
+  {
+    std::uint32_t s = m.mNoiseSeed;
+    for (int i = 0; i < L; ++i)
+      m.mNoise[i] = drawNoise(s);
+    for (int d = L; d < v.draws; ++d)
+    {
+      const double n = drawNoise(s);
+      if constexpr (kHasJitter)
+      {
+        if (d == L)
+          m.mGainJitter = 1.0 + v.jitter * n * A;
+      }
+    }
+    m.mNoiseSeed = s;
+    m.mNoiseCounter = 0;
+  }
+  const double amp = (6e-6 * A) * (1.0 + 8.0 * (v.walkAmp * A));
+  for (int i = 0; i < L; ++i)
+    m.mDriftWalk[i] = m.mDriftWalk[i] + (m.mNoise[i] * amp + v.walkRate * (0.15 * drift - m.mDriftWalk[i]));
+}
+
+// NaN-tolerant bounds: a NaN value yields the bound (min/max) or passes (clamp).
+inline double minOr(double v, double m) noexcept { return v < m ? v : m; }
+inline double maxOr(double v, double m) noexcept { return v > m ? v : m; }
+inline double clampKeepNaN(double v, double lo, double hi) noexcept
+{
+  return v > hi ? hi : (v < lo ? lo : v);
+}
+
+} // namespace qvdsp

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dsp/LadderModel.h"
+
+#include <cstdint>
+
+// "M-Filter": one channel of the four-stage transistor-style ladder with global feedback.
+class MoogFilter
+{
+public:
+  static constexpr qvdsp::AnalogDriftVoicing kDrift{2834298220u, 510, qvdsp::kLadderDraws, 1.1, 0.00014, 0.0046};
+  static constexpr qvdsp::LadderVoicing kVoicing{
+      2.0, 3.2, 0.052, 0.06, 1.05, 0.092, 1.5, {0.068, 0.055, 0.042}, {1.5, 1.2, 1.0}, true,
+      0.4025, 0.08, true, 0.115, 0.5175, 0.04, 0.02, true, 0.092, 0.5175};
+
+  // One oversampled sample; poles below 3 take the output after the second stage.
+  double process(double x, double g, double res, int poles, double analog, double drift) noexcept
+  {
+    return qvdsp::processLadder(*this, getLUT(), kVoicing, kDrift, x, g, res, poles, analog, drift);
+  }
+  // The same with an explicit table set.
+  template <class Lut>
+  double process(const Lut& lut, double x, double g, double res, int poles, double analog,
+                 double drift) noexcept
+  {
+    return qvdsp::processLadder(*this, lut, kVoicing, kDrift, x, g, res, poles, analog, drift);
+  }
+
+  // Back to the construction values, except the noise values and the gain jitter.
+  void reset() noexcept
+  {
+    double noise[4] = {mNoise[0], mNoise[1], mNoise[2], mNoise[3]};
+    const double jitter = mGainJitter;
+    *this = MoogFilter();
+    for (int i = 0; i < 4; ++i)
+      mNoise[i] = noise[i];
+    mGainJitter = jitter;
+  }
+
+  double mState[4] = {0.0, 0.0, 0.0, 0.0};
+  double mStageOut[4] = {0.0, 0.0, 0.0, 0.0};
+  double mPrevStageOut[4] = {0.0, 0.0, 0.0, 0.0};
+  double mDriftWalk[4] = {0.0, 0.0, 0.0, 0.0};
+  double mMismatchExp[4] = {0.044636165406554934, 0.013375940416008234, 0.025575033407658338,
+                            0.04359973208978772};
+  double mMismatchGain[4] = {-0.013530367305502295, -0.0030321596190333367, 0.008414285173639655,
+                             0.00959468873217702};
+  double mLastRes = 0.0;
+  std::uint32_t mNoiseSeed = kDrift.seed;
+  std::int32_t mNoiseCounter = qvdsp::kNoiseCounterStart;
+  double mNoise[4] = {0.0, 0.0, 0.0, 0.0};
+  double mGainJitter = 1.0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/LadderModel.h"
+
+#include <cstdint>
+
+// "P-Filter": the ladder of MoogFilter with its own constants, plain stage offsets,
+// a feedback nonlinearity of the estimate alone and a feedback amount fixed over tuning.
+class ProphetFilter
+{
+public:
+  static constexpr qvdsp::AnalogDriftVoicing kDrift{71843515u, 510, qvdsp::kLadderDraws, 1.12, 0.00012, 0.0044};
+  static constexpr qvdsp::LadderVoicing kVoicing{
+      2.2, 2.0, 0.048, 0.09, 1.18, 0.11, 1.35, {0.058, 0.047, 0.036}, {1.1, 0.9, 0.8}, false,
+      0.4, 0.06, false, 0.155, 0.45, 0.06, 0.04, false, 0.09, 0.5};
+
+  // One oversampled sample; poles below 3 take the output after the second stage.
+  double process(double x, double g, double res, int poles, double analog, double drift) noexcept
+  {
+    return qvdsp::processLadder(*this, getLUT(), kVoicing, kDrift, x, g, res, poles, analog, drift);
+  }
+  // The same with an explicit table set.
+  template <class Lut>
+  double process(const Lut& lut, double x, double g, double res, int poles, double analog,
+                 double drift) noexcept
+  {
+    return qvdsp::processLadder(*this, lut, kVoicing, kDrift, x, g, res, poles, analog, drift);
+  }
+
+  // Back to the construction values, except the noise values and the gain jitter.
+  void reset() noexcept
+  {
+    double noise[4] = {mNoise[0], mNoise[1], mNoise[2], mNoise[3]};
+    const double jitter = mGainJitter;
+    *this = ProphetFilter();
+    for (int i = 0; i < 4; ++i)
+      mNoise[i] = noise[i];
+    mGainJitter = jitter;
+  }
+
+  double mState[4] = {0.0, 0.0, 0.0, 0.0};
+  double mStageOut[4] = {0.0, 0.0, 0.0, 0.0};
+  double mPrevStageOut[4] = {0.0, 0.0, 0.0, 0.0};
+  double mDriftWalk[4] = {0.0, 0.0, 0.0, 0.0};
+  double mMismatchExp[4] = {-0.0783556754142046, -0.08725178483873607, -0.011414225399494174,
+                            -0.03274879839271307};
+  double mMismatchGain[4] = {0.010772993671707809, -0.01663190749939531, -0.021412704424001276,
+                             -0.02899635768961161};
+  double mLastRes = 0.0;
+  std::uint32_t mNoiseSeed = kDrift.seed;
+  std::int32_t mNoiseCounter = qvdsp::kNoiseCounterStart;
+  double mNoise[4] = {0.0, 0.0, 0.0, 0.0};
+  double mGainJitter = 1.0;
+};
