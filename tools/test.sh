@@ -1,8 +1,105 @@
-#!/bin/sh
-# Builds everything and runs the whole test suite.
-set -eu
+#!/bin/bash
+# Builds everything and runs the whole test suite, then again under the sanitizers, then the fuzzers.
+#   release  Release build, every test
+#   asan     AddressSanitizer + UndefinedBehaviorSanitizer build, every test (soak scaled down)
+#   tsan     ThreadSanitizer build, the tests labelled "threaded"
+#   fuzz     clang libFuzzer build, each fuzz target for QV_FUZZ_SECONDS from its seed corpus
+# QV_TEST_STAGES picks stages (default: all four, in that order); a failed stage does not stop the rest.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" --parallel "$jobs"
-ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600
+jobs=${QV_JOBS:-$(nproc)}
+stages=${QV_TEST_STAGES:-release asan tsan fuzz}
+supp="$root/tools/ci"
+summary=()
+failed=0
+start_all=$SECONDS
+
+stage() { # name, command...
+  local name=$1; shift
+  local t0=$SECONDS
+  echo "==== [$name] start"
+  if "$@"; then
+    summary+=("$(printf '%-8s PASS %5ds' "$name" $((SECONDS - t0)))")
+  else
+    summary+=("$(printf '%-8s FAIL %5ds' "$name" $((SECONDS - t0)))")
+    failed=1
+  fi
+  echo "==== [$name] done in $((SECONDS - t0))s"
+}
+
+configure_build() { # dir, cmake args...
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 \
+    || { cat "$dir.configure.log"; return 1; }
+}
+
+run_release() {
+  local dir="$root/build"
+  mkdir -p "$dir"
+  configure_build "$dir" -DCMAKE_BUILD_TYPE=Release &&
+  cmake --build "$dir" --parallel "$jobs" &&
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
+}
+
+sanitizer_env() {
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+  # Sanitized code runs 5-20x slower: the soak plays a tenth of its audio.
+  export QV_SOAK_SCALE=0.1
+}
+
+run_asan() {
+  local dir="$root/build-asan"
+  mkdir -p "$dir"
+  (
+    sanitizer_env
+    configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF &&
+    cmake --build "$dir" --parallel "$jobs" &&
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900
+  )
+}
+
+run_tsan() {
+  local dir="$root/build-tsan"
+  mkdir -p "$dir"
+  (
+    sanitizer_env
+    configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF &&
+    cmake --build "$dir" --parallel "$jobs" &&
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -L threaded
+  )
+}
+
+run_fuzz() {
+  local dir="$root/build-fuzz"
+  mkdir -p "$dir"
+  (
+    sanitizer_env
+    # Every library gets coverage instrumentation; the targets themselves link -fsanitize=fuzzer.
+    configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_SANITIZE=address,undefined \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+      -DQV_BUILD_BENCH=OFF &&
+    cmake --build "$dir" --parallel "$jobs" --target qv_fuzz_all &&
+    "$root/tools/ci/run_fuzzers.sh" "$dir" "$root/tests/fuzz/corpus" "${QV_FUZZ_SECONDS:-45}"
+  )
+}
+
+for s in $stages; do
+  case "$s" in
+    release) stage release run_release ;;
+    asan) stage asan run_asan ;;
+    tsan) stage tsan run_tsan ;;
+    fuzz) stage fuzz run_fuzz ;;
+    *) echo "unknown stage '$s'"; failed=1 ;;
+  esac
+done
+
+echo
+echo "==== summary ($(nproc) cores, $jobs jobs)"
+for line in "${summary[@]}"; do echo "  $line"; done
+echo "  total    $((SECONDS - start_all))s"
+if [ "$failed" != 0 ]; then echo "  RESULT: FAILED"; exit 1; fi
+echo "  RESULT: all passed"

@@ -30,6 +30,17 @@ public:
   // The editor asks for a new view size; asks the host (through mResizeHostView) only when it differs.
   virtual bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize);
 
+  // Size limits of the view in host pixels and whether the host may resize it (from the configuration).
+  void SetSizeConstraints(int minWidth, int maxWidth, int minHeight, int maxHeight);
+  int GetMinWidth() const { return mMinWidth; }
+  int GetMaxWidth() const { return mMaxWidth; }
+  int GetMinHeight() const { return mMinHeight; }
+  int GetMaxHeight() const { return mMaxHeight; }
+  // Clamps a size to the limits; true when it was already inside them.
+  bool ConstrainEditorSize(int& width, int& height) const;
+  bool GetHostResizeEnabled() const { return mHostResize; }
+  void SetHostResizeEnabled(bool enabled) { mHostResize = enabled; }
+
   virtual void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1) { (void)paramIdx; (void)source; (void)sampleOffset; }
   virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) { (void)paramIdx; (void)source; }
   virtual void OnRestoreState() {}
@@ -56,6 +67,11 @@ protected:
   std::vector<std::unique_ptr<IParam>> mParams;
   int mEditorWidth = 0;
   int mEditorHeight = 0;
+  int mMinWidth = 1;
+  int mMaxWidth = 1 << 15;
+  int mMinHeight = 1;
+  int mMaxHeight = 1 << 15;
+  bool mHostResize = false;
 };
 
 } // namespace iplug

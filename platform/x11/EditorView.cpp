@@ -1,5 +1,546 @@
-// Placeholder until the X11 view lands: the plug-in offers no view.
 #include "EditorView.h"
+
+#include "ClickCounter.h"
+#include "X11Window.h"
+
+#include "../graphics/IGEditorDelegate.h"
+#include "../graphics/IGraphics.h"
+#include "../graphics/IPlatformView.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+using namespace Steinberg;
+
 namespace iplug {
-Steinberg::IPlugView* MakeEditorView(igraphics::IGEditorDelegate&, Steinberg::FUnknown*) { return nullptr; }
+
+namespace {
+
+constexpr Linux::TimerInterval kTimerMs = 16; // ~60 Hz redraw and event sweep
+// Size reported when the delegate knows none yet, host pixels.
+constexpr int kFallbackWidth = 800, kFallbackHeight = 630;
+// Content scales accepted from the host.
+constexpr float kMinContentScale = 0.25f, kMaxContentScale = 8.f;
+
+// The VST3 virtual key codes that the value entry understands (onKeyDown from the host).
+enum HostKey : int16 { kHostBack = 1, kHostTab = 2, kHostReturn = 4, kHostEscape = 6, kHostEnd = 9, kHostHome = 10,
+                       kHostLeft = 11, kHostRight = 13, kHostEnter = 19, kHostDelete = 22 };
+// The VST3 modifier bits of onKeyDown.
+enum HostModifier : int16 { kHostShift = 1 << 0, kHostAlt = 1 << 1, kHostCommand = 1 << 2, kHostControl = 1 << 3 };
+
+// Code point to UTF-8; false for control characters and invalid code points.
+bool ToUtf8(uint32_t c, char out[5])
+{
+  std::memset(out, 0, 5);
+  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return true;
 }
+
+// The editor's VST3 view on Linux: a child X11 window with a GLX context inside the host's
+// window; timer and X events come through the host's run loop. Main thread.
+class EditorView final : public IPlugView,
+                         public IPlugViewContentScaleSupport,
+                         public Linux::IEventHandler,
+                         public Linux::ITimerHandler,
+                         public igraphics::IPlatformView {
+public:
+  EditorView(igraphics::IGEditorDelegate& delegate, FUnknown* owner) : mDelegate(delegate), mOwner(owner)
+  {
+    if (mOwner) mOwner->addRef();
+  }
+
+  ~EditorView() override
+  {
+    Detach();
+    // Last: the owner may be the delegate itself and go away here.
+    if (mOwner) mOwner->release();
+  }
+
+  // ---- FUnknown ----
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (!obj) return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, IPlugView_iid) || FUnknownPrivate::iidEqual(iid, FUnknown_iid))
+      *obj = static_cast<IPlugView*>(this);
+    else if (FUnknownPrivate::iidEqual(iid, IPlugViewContentScaleSupport_iid))
+      *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler_iid))
+      *obj = static_cast<Linux::IEventHandler*>(this);
+    else if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler_iid))
+      *obj = static_cast<Linux::ITimerHandler*>(this);
+    else {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+  }
+  uint32 PLUGIN_API addRef() override { return ++mRefCount; }
+  uint32 PLUGIN_API release() override
+  {
+    const uint32 n = --mRefCount;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  // ---- IPlugView ----
+  tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override
+  {
+    return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+  }
+
+  tresult PLUGIN_API attached(void* parent, FIDString type) override
+  {
+    if (mWindow || !parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
+    if (!mFrame) return kResultFalse;
+    void* loop = nullptr;
+    if (mFrame->queryInterface(Linux::IRunLoop_iid, &loop) != kResultOk || !loop) return kResultFalse;
+    mRunLoop = static_cast<Linux::IRunLoop*>(loop);
+
+    int width = 0, height = 0;
+    CurrentSize(width, height);
+    mWindow = x11::X11Window::Create(reinterpret_cast<unsigned long>(parent), width, height);
+    if (!mWindow) {
+      ReleaseRunLoop();
+      return kResultFalse;
+    }
+    if (mRunLoop->registerEventHandler(static_cast<Linux::IEventHandler*>(this), mWindow->ConnectionFd()) != kResultOk) {
+      mWindow.reset();
+      ReleaseRunLoop();
+      return kResultFalse;
+    }
+    if (mRunLoop->registerTimer(static_cast<Linux::ITimerHandler*>(this), kTimerMs) != kResultOk) {
+      mRunLoop->unregisterEventHandler(static_cast<Linux::IEventHandler*>(this));
+      mWindow.reset();
+      ReleaseRunLoop();
+      return kResultFalse;
+    }
+
+    mDelegate.mResizeHostView = [this](int w, int h) { return AskHostForSize(w, h); };
+    // The toolkit makes its drawing context while opening: ours must be current.
+    const bool current = mWindow->BeginDraw();
+    mDelegate.OpenWindow(static_cast<igraphics::IPlatformView*>(this));
+    if (current) mWindow->EndDraw(false);
+    mNeedsDraw = true;
+    return kResultOk;
+  }
+
+  tresult PLUGIN_API removed() override
+  {
+    if (!mWindow) return kResultFalse;
+    Detach();
+    return kResultOk;
+  }
+
+  tresult PLUGIN_API onWheel(float) override { return kResultFalse; }
+
+  // Keys the host passes on instead of our window receiving them: only the value entry wants them.
+  tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) override
+  {
+    igraphics::IGraphics* ui = UI();
+    if (!ui || !ui->IsTextEntryActive()) return kResultFalse;
+    igraphics::IKeyPress press;
+    switch (keyCode) {
+      case kHostBack: press.VK = igraphics::kVK_BACK; break;
+      case kHostTab: press.VK = igraphics::kVK_TAB; break;
+      case kHostReturn: case kHostEnter: press.VK = igraphics::kVK_RETURN; break;
+      case kHostEscape: press.VK = igraphics::kVK_ESCAPE; break;
+      case kHostEnd: press.VK = igraphics::kVK_END; break;
+      case kHostHome: press.VK = igraphics::kVK_HOME; break;
+      case kHostLeft: press.VK = igraphics::kVK_LEFT; break;
+      case kHostRight: press.VK = igraphics::kVK_RIGHT; break;
+      case kHostDelete: press.VK = igraphics::kVK_DELETE; break;
+      default:
+        if (!ToUtf8(static_cast<uint32_t>(key), press.utf8)) return kResultFalse;
+    }
+    press.S = modifiers & kHostShift;
+    press.C = modifiers & (kHostCommand | kHostControl);
+    press.A = modifiers & kHostAlt;
+    const bool used = ui->OnKeyDown(press);
+    mNeedsDraw |= used;
+    return used ? kResultTrue : kResultFalse;
+  }
+  tresult PLUGIN_API onKeyUp(char16, int16, int16) override
+  {
+    igraphics::IGraphics* ui = UI();
+    return ui && ui->IsTextEntryActive() ? kResultTrue : kResultFalse;
+  }
+
+  tresult PLUGIN_API getSize(ViewRect* size) override
+  {
+    if (!size) return kInvalidArgument;
+    int width = 0, height = 0;
+    CurrentSize(width, height);
+    *size = ViewRect(0, 0, width, height);
+    return kResultTrue;
+  }
+
+  tresult PLUGIN_API onSize(ViewRect* newSize) override
+  {
+    if (!newSize) return kInvalidArgument;
+    const int width = newSize->getWidth(), height = newSize->getHeight();
+    if (width <= 0 || height <= 0) return kInvalidArgument;
+    mHostWidth = width;
+    mHostHeight = height;
+    if (mWindow) {
+      FitWindow();
+      mNeedsDraw = true;
+    }
+    return kResultTrue;
+  }
+
+  tresult PLUGIN_API onFocus(TBool) override { return kResultOk; }
+
+  tresult PLUGIN_API setFrame(IPlugFrame* frame) override
+  {
+    mFrame = frame; // the host keeps it alive while the view is attached
+    return kResultTrue;
+  }
+
+  tresult PLUGIN_API canResize() override { return mDelegate.GetHostResizeEnabled() ? kResultTrue : kResultFalse; }
+
+  tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) override
+  {
+    if (!rect) return kInvalidArgument;
+    // The configuration's limits, held by the delegate.
+    int width = rect->getWidth(), height = rect->getHeight();
+    mDelegate.ConstrainEditorSize(width, height);
+    rect->right = rect->left + width;
+    rect->bottom = rect->top + height;
+    return kResultTrue;
+  }
+
+  // ---- IPlugViewContentScaleSupport ----
+  tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override
+  {
+    if (!std::isfinite(factor) || factor <= 0.f) return kResultFalse;
+    mContentScale = std::clamp(factor, kMinContentScale, kMaxContentScale);
+    if (igraphics::IGraphics* ui = UI(); ui && ui->GetScreenScale() != mContentScale) {
+      const bool current = mWindow && mWindow->BeginDraw();
+      ui->SetScreenScale(mContentScale);
+      if (current) mWindow->EndDraw(false);
+      mNeedsDraw = true;
+    }
+    return kResultTrue;
+  }
+
+  // ---- Linux::IEventHandler / ITimerHandler ----
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
+  {
+    Hold hold(*this);
+    ProcessEvents();
+  }
+
+  void PLUGIN_API onTimer() override
+  {
+    Hold hold(*this);
+    ProcessEvents();
+    Render();
+  }
+
+  // ---- igraphics::IPlatformView ----
+  void HideMouseCursor(bool hide, bool lock) override
+  {
+    if (!mWindow) return;
+    if (hide) {
+      mCursorHidden = true;
+      mCursorLocked = lock;
+      mLockX = mLastX;
+      mLockY = mLastY;
+      mWindow->SetCursorHidden(true);
+    } else {
+      if (mCursorLocked) mWindow->WarpPointer(mLockX, mLockY);
+      mCursorHidden = mCursorLocked = false;
+      mWindow->SetCursorHidden(false);
+    }
+  }
+
+  void MoveMouseCursor(float x, float y) override
+  {
+    if (!mWindow) return;
+    mLastX = static_cast<int>(std::lround(x));
+    mLastY = static_cast<int>(std::lround(y));
+    if (mCursorLocked) {
+      mLockX = mLastX;
+      mLockY = mLastY;
+    }
+    mWindow->WarpPointer(mLastX, mLastY);
+  }
+
+  void SetKeyboardFocus(bool wanted) override
+  {
+    if (mWindow) mWindow->SetKeyboardFocus(wanted);
+  }
+
+  float GetScreenScale() const override { return mContentScale; }
+  void RequestRedraw() override { mNeedsDraw = true; }
+
+private:
+  // Keeps the view alive through a callback that may make the host release it.
+  struct Hold {
+    explicit Hold(EditorView& v) : view(v) { view.addRef(); }
+    ~Hold() { view.release(); }
+    EditorView& view;
+  };
+
+  igraphics::IGraphics* UI() { return mWindow ? mDelegate.GetUI() : nullptr; }
+
+  // Host pixels: the delegate's editor size, the window's while it is open, else a default.
+  void CurrentSize(int& width, int& height)
+  {
+    width = mDelegate.GetEditorWidth();
+    height = mDelegate.GetEditorHeight();
+    if (width <= 0 || height <= 0) {
+      width = mHostWidth > 0 ? mHostWidth : kFallbackWidth;
+      height = mHostHeight > 0 ? mHostHeight : kFallbackHeight;
+    }
+  }
+
+  bool AskHostForSize(int width, int height)
+  {
+    if (!mFrame) return false;
+    ViewRect rect(0, 0, width, height);
+    Hold hold(*this);
+    const bool granted = mFrame->resizeView(static_cast<IPlugView*>(this), &rect) == kResultTrue;
+    if (mWindow) FitWindow();
+    mNeedsDraw = true;
+    return granted;
+  }
+
+  // The child window always has the size we draw at: the editor's window size when open.
+  void DrawSize(int& width, int& height)
+  {
+    if (igraphics::IGraphics* ui = UI()) {
+      width = ui->WindowWidth();
+      height = ui->WindowHeight();
+    } else {
+      CurrentSize(width, height);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+  }
+
+  void FitWindow()
+  {
+    int width = 0, height = 0;
+    DrawSize(width, height);
+    if (width != mWindow->Width() || height != mWindow->Height()) {
+      mWindow->Resize(width, height);
+      mNeedsDraw = true;
+    }
+  }
+
+  void Render()
+  {
+    if (!mWindow) return;
+    igraphics::IGraphics* ui = UI();
+    if (ui && ui->OnTimerTick()) mNeedsDraw = true;
+    if (!mWindow) return; // a timer callback closed us
+    FitWindow();
+    if (!mNeedsDraw) return;
+    if (!mWindow->BeginDraw()) return;
+    int width = 0, height = 0;
+    DrawSize(width, height);
+    if (ui)
+      ui->Draw(width, height);
+    else
+      mWindow->Clear(28, 29, 33); // no toolkit: show the panel colour rather than garbage
+    mWindow->EndDraw(true);
+    mNeedsDraw = false;
+  }
+
+  igraphics::IMouseMod Mods(const x11::WindowEvent& e, int extraButton = 0) const
+  {
+    const unsigned held = mButtonsDown | (extraButton > 0 ? 1u << extraButton : 0u);
+    return igraphics::IMouseMod(held & (1u << 1), held & (1u << 3), e.shift, e.ctrl, e.alt);
+  }
+
+  void ProcessEvents()
+  {
+    x11::WindowEvent e;
+    while (mWindow && mWindow->NextEvent(e)) {
+      igraphics::IGraphics* ui = UI();
+      switch (e.type) {
+        case x11::WindowEvent::Type::kExpose:
+        case x11::WindowEvent::Type::kResized:
+          mNeedsDraw = true;
+          break;
+        case x11::WindowEvent::Type::kButtonDown:
+          OnButtonDown(ui, e);
+          break;
+        case x11::WindowEvent::Type::kButtonUp:
+          if (e.button < 1 || e.button > 3 || !(mButtonsDown & (1u << e.button))) break;
+          mButtonsDown &= ~(1u << e.button);
+          mLastX = e.x;
+          mLastY = e.y;
+          if (ui) ui->OnMouseUp(PointerX(e), PointerY(e), Mods(e, e.button));
+          break;
+        case x11::WindowEvent::Type::kMotion:
+          OnMotion(ui, e);
+          break;
+        case x11::WindowEvent::Type::kEnter:
+          mLastX = e.x;
+          mLastY = e.y;
+          if (ui && !mButtonsDown) ui->OnMouseOver(static_cast<float>(e.x), static_cast<float>(e.y), Mods(e));
+          break;
+        case x11::WindowEvent::Type::kLeave:
+          if (ui && !mButtonsDown) ui->OnMouseOut();
+          break;
+        case x11::WindowEvent::Type::kKey:
+          OnKey(ui, e);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // While the pointer is held, controls see it where it was locked.
+  float PointerX(const x11::WindowEvent& e) const { return static_cast<float>(mCursorLocked ? mLockX : e.x); }
+  float PointerY(const x11::WindowEvent& e) const { return static_cast<float>(mCursorLocked ? mLockY : e.y); }
+
+  void OnButtonDown(igraphics::IGraphics* ui, const x11::WindowEvent& e)
+  {
+    if (e.button == 4 || e.button == 5) {
+      mLastX = e.x;
+      mLastY = e.y;
+      if (ui) ui->OnMouseWheel(static_cast<float>(e.x), static_cast<float>(e.y), Mods(e), e.button == 4 ? 1.f : -1.f);
+      return;
+    }
+    if (e.button < 1 || e.button > 3) return;
+    const int clicks = mClicks.Press(e.button, e.x, e.y, e.timeMs);
+    mButtonsDown |= 1u << e.button;
+    mLastX = e.x;
+    mLastY = e.y;
+    if (!ui) return;
+    const igraphics::IMouseMod mod = Mods(e);
+    if (clicks == 2)
+      ui->OnMouseDblClick(static_cast<float>(e.x), static_cast<float>(e.y), mod);
+    else
+      ui->OnMouseDown(static_cast<float>(e.x), static_cast<float>(e.y), mod);
+  }
+
+  void OnMotion(igraphics::IGraphics* ui, const x11::WindowEvent& e)
+  {
+    if (mCursorLocked) {
+      // Movement is measured from the lock point and the pointer put back there, so a drag
+      // never runs into the screen edge; the warp's own motion event measures zero.
+      const int dX = e.x - mLockX, dY = e.y - mLockY;
+      if (dX == 0 && dY == 0) return;
+      mWindow->WarpPointer(mLockX, mLockY);
+      mLastX = mLockX;
+      mLastY = mLockY;
+      if (ui && mButtonsDown)
+        ui->OnMouseDrag(static_cast<float>(mLockX), static_cast<float>(mLockY), static_cast<float>(dX),
+                        static_cast<float>(dY), Mods(e));
+      return;
+    }
+    const int dX = e.x - mLastX, dY = e.y - mLastY;
+    mLastX = e.x;
+    mLastY = e.y;
+    if (!ui) return;
+    if (mButtonsDown) {
+      if (dX != 0 || dY != 0)
+        ui->OnMouseDrag(static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(dX),
+                        static_cast<float>(dY), Mods(e));
+    } else {
+      ui->OnMouseOver(static_cast<float>(e.x), static_cast<float>(e.y), Mods(e));
+    }
+  }
+
+  void OnKey(igraphics::IGraphics* ui, const x11::WindowEvent& e)
+  {
+    if (!ui) return;
+    igraphics::IKeyPress press;
+    switch (e.key) {
+      case x11::WindowEvent::Key::kCharacter: std::memcpy(press.utf8, e.utf8, 4); break;
+      case x11::WindowEvent::Key::kReturn: press.VK = igraphics::kVK_RETURN; break;
+      case x11::WindowEvent::Key::kEscape: press.VK = igraphics::kVK_ESCAPE; break;
+      case x11::WindowEvent::Key::kBackspace: press.VK = igraphics::kVK_BACK; break;
+      case x11::WindowEvent::Key::kDelete: press.VK = igraphics::kVK_DELETE; break;
+      case x11::WindowEvent::Key::kLeft: press.VK = igraphics::kVK_LEFT; break;
+      case x11::WindowEvent::Key::kRight: press.VK = igraphics::kVK_RIGHT; break;
+      case x11::WindowEvent::Key::kHome: press.VK = igraphics::kVK_HOME; break;
+      case x11::WindowEvent::Key::kEnd: press.VK = igraphics::kVK_END; break;
+      case x11::WindowEvent::Key::kTab: press.VK = igraphics::kVK_TAB; break;
+      default: return;
+    }
+    press.S = e.shift;
+    press.C = e.ctrl;
+    press.A = e.alt;
+    if (ui->OnKeyDown(press)) mNeedsDraw = true;
+  }
+
+  // Closes the editor and lets go of the window, the run loop and the host's resize hook.
+  void Detach()
+  {
+    if (!mWindow) return;
+    if (mRunLoop) {
+      mRunLoop->unregisterTimer(static_cast<Linux::ITimerHandler*>(this));
+      mRunLoop->unregisterEventHandler(static_cast<Linux::IEventHandler*>(this));
+    }
+    if (mCursorHidden) HideMouseCursor(false, false);
+    mWindow->SetKeyboardFocus(false);
+    // The toolkit frees its GL objects while our context is current, then the delegate closes it.
+    const bool current = mWindow->BeginDraw();
+    if (igraphics::IGraphics* ui = mDelegate.GetUI()) ui->ReleaseDrawContext();
+    mDelegate.CloseWindow();
+    if (current) mWindow->EndDraw(false);
+    mDelegate.mResizeHostView = nullptr;
+    mWindow.reset();
+    ReleaseRunLoop();
+    mButtonsDown = 0;
+    mClicks.Reset();
+    mCursorHidden = mCursorLocked = false;
+  }
+
+  void ReleaseRunLoop()
+  {
+    if (mRunLoop) mRunLoop->release();
+    mRunLoop = nullptr;
+  }
+
+  igraphics::IGEditorDelegate& mDelegate;
+  FUnknown* mOwner;
+  std::atomic<uint32> mRefCount{1};
+  IPlugFrame* mFrame = nullptr;
+  Linux::IRunLoop* mRunLoop = nullptr;
+  std::unique_ptr<x11::X11Window> mWindow;
+  x11::ClickCounter mClicks;
+  float mContentScale = 1.f;
+  int mHostWidth = 0, mHostHeight = 0;
+  bool mNeedsDraw = false;
+  unsigned mButtonsDown = 0; // bit n = button n held
+  int mLastX = 0, mLastY = 0;
+  bool mCursorHidden = false, mCursorLocked = false;
+  int mLockX = 0, mLockY = 0;
+};
+
+} // namespace
+
+Steinberg::IPlugView* MakeEditorView(igraphics::IGEditorDelegate& delegate, Steinberg::FUnknown* owner)
+{
+  return static_cast<IPlugView*>(new EditorView(delegate, owner));
+}
+
+} // namespace iplug

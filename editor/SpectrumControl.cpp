@@ -1,0 +1,153 @@
+#include "SpectrumControl.h"
+
+#include "platform/graphics/IGraphics.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace iplug::igraphics;
+
+namespace {
+constexpr float kMinFreq = 20.f;          // Hz, left edge
+constexpr float kMaxFreq = 20000.f;       // Hz, right edge
+constexpr float kLog10MinFreq = 1.30103f; // log10 20
+constexpr float kDecades = 3.f;
+constexpr float kLog10_5 = 0.69897f;      // 100 Hz is log10 5 decades above 20 Hz
+constexpr float kLog10_50 = 1.69897f;     // 1 kHz
+constexpr float kLog10_500 = 2.69897f;    // 10 kHz
+constexpr float kInvFFTSize = 0.00048828125f; // 1 / 2048
+constexpr float kFFTSizeDB = 66.22659f;   // 20 log10 2048
+constexpr float kTiltDBPerOctave = 4.5f;
+constexpr float kSpectrumRangeDB = 60.f;  // -60..0 dB
+constexpr float kResponseRangeDB = 48.f;  // -48..+48 dB
+constexpr float kSoftLimitDB = 24.f;
+constexpr float kSoftLimitWidthDB = 18.f;
+constexpr float kMagnitudeFloor = 1e-5f;
+constexpr float kFreqStep = 1.01f;        // response curve: 1 % per point
+
+float floorMagnitude(float m) { return m > kMagnitudeFloor ? m : kMagnitudeFloor; } // also catches NaN
+} // namespace
+
+float SpectrumControl::freqToX(float f, const IRECT& b)
+{
+  if (f <= kMinFreq)
+    return b.L;
+  if (f >= kMaxFreq)
+    return b.R;
+  return b.L + b.W() * (std::log10(f) - kLog10MinFreq) / kDecades;
+}
+
+float SpectrumControl::spectrumLevelToY(float magnitude, float f, const IRECT& b)
+{
+  const float m = magnitude * std::pow(10.f, std::log2(f / kMinFreq) * kTiltDBPerOctave / 20.f);
+  const float dB = 20.f * std::log10(floorMagnitude(m)) - kFFTSizeDB;
+  const float v = dB < -kSpectrumRangeDB ? 0.f : std::min(dB, 0.f) + kSpectrumRangeDB;
+  return b.B + (b.T - b.B) * v / kSpectrumRangeDB;
+}
+
+float SpectrumControl::responseLevelToY(float magnitude, const IRECT& b)
+{
+  float dB = 20.f * std::log10(floorMagnitude(magnitude));
+  if (dB > kSoftLimitDB)
+    dB = kSoftLimitDB + kSoftLimitWidthDB * std::tanh((dB - kSoftLimitDB) / kSoftLimitWidthDB);
+  const float v = dB < -kResponseRangeDB ? 0.f : std::min(dB, kResponseRangeDB) + kResponseRangeDB;
+  return b.B + (b.T - b.B) * v / (2.f * kResponseRangeDB);
+}
+
+int SpectrumControl::spectrumPoints(const float* fft, float sr, const IRECT& b, CurvePoint (&out)[kMaxSpectrumPoints])
+{
+  int n = 0;
+  for (int i = kFirstBin; i <= kLastBin; ++i) {
+    const float f = (sr * static_cast<float>(i)) * kInvFFTSize;
+    if (f < kMinFreq)
+      continue;
+    if (f > kMaxFreq)
+      break;
+    const float x = freqToX(f, b);
+    if (x > b.R)
+      break;
+    out[n++] = {x, spectrumLevelToY(fft[i], f, b)};
+  }
+  return n;
+}
+
+int SpectrumControl::responsePoints(const Quillovar& plug, const Quillovar::FilterDisplayState& state, const IRECT& b,
+                                    CurvePoint (&out)[kMaxResponsePoints])
+{
+  int n = 0;
+  auto add = [&](float x, float f) {
+    if (n < kMaxResponsePoints)
+      out[n++] = {x, responseLevelToY(plug.getFilterMagnitudeAtFreq(f, state), b)};
+  };
+  const float c = state.cutoffHz;
+  const float cx = freqToX(c, b);
+  bool cutoffHandled = false;
+  float f = kMinFreq;
+  for (;;) {
+    const float x = freqToX(f, b);
+    if (x <= b.R)
+      add(x, f);
+    const float next = f * kFreqStep;
+    if (!cutoffHandled && f < c && c < next) {
+      cutoffHandled = true;
+      if (cx <= b.R)
+        add(cx, c);
+    }
+    if (next > kMaxFreq)
+      break;
+    f = next;
+  }
+  return n;
+}
+
+void SpectrumControl::Draw(IGraphics& g)
+{
+  const IRECT b = mRECT;
+  const float L = b.L, T = b.T, R = b.R, B = b.B;
+  const float W = R - L, H = B - T;
+
+  g.FillRect(IColor(255, 15, 20, 30), b, nullptr);
+  g.DrawRect(IColor(255, 30, 40, 60), b, nullptr, 2.f);
+
+  const Quillovar* plug = dynamic_cast<const Quillovar*>(GetDelegate());
+  if (!plug)
+    return;
+  const Quillovar::FilterDisplayState state = plug->getFilterDisplayState();
+  const float sr = static_cast<float>(state.sampleRate);
+
+  const IColor grid(255, 40, 50, 80);
+  for (const float y : {T + H * 0.25f, T + (H + H) * 0.25f, T + (H * 3.f) * 0.25f})
+    g.DrawLine(grid, L, y, R, y, nullptr, 1.f);
+  const float x100 = L + W * kLog10_5 / kDecades;
+  const float x1k = L + W * kLog10_50 / kDecades;
+  const float x10k = L + W * kLog10_500 / kDecades;
+  for (const float x : {x100, x1k, x10k})
+    g.DrawLine(grid, x, T, x, B, nullptr, 1.f);
+
+  CurvePoint spectrum[kMaxSpectrumPoints];
+  const int nSpectrum = spectrumPoints(plug->getFFTData(), sr, b, spectrum);
+  g.PathClear();
+  g.PathMoveTo(L, B);
+  for (int i = 0; i < nSpectrum; ++i)
+    g.PathLineTo(spectrum[i].x, spectrum[i].y);
+  g.PathLineTo(R, B);
+  g.PathClose();
+  g.PathFill(IColor(150, 0, 130, 180), IFillOptions(EFillRule::Winding, true), nullptr);
+  g.PathStroke(IColor(255, 0, 200, 255), 1.5f, IStrokeOptions(), nullptr);
+  g.PathClear();
+
+  CurvePoint response[kMaxResponsePoints];
+  const int nResponse = responsePoints(*plug, state, b, response);
+  for (int i = 0; i < nResponse; ++i) {
+    if (i == 0)
+      g.PathMoveTo(response[i].x, response[i].y);
+    else
+      g.PathLineTo(response[i].x, response[i].y);
+  }
+  g.PathStroke(IColor(255, 255, 160, 0), 2.5f, IStrokeOptions(), nullptr);
+
+  const IText labelStyle(14.f, IColor(255, 150, 150, 150), "Roboto-Regular", EAlign::Center, EVAlign::Middle);
+  const struct { float x; const char* text; } labels[] = {{L, "20"}, {x100, "100"}, {x1k, "1k"}, {x10k, "10k"}, {R, "20k"}};
+  for (const auto& l : labels)
+    g.DrawText(labelStyle, l.text, IRECT(l.x - 15.f, B - 16.f, l.x - 15.f + 30.f, B + 2.f), nullptr);
+}

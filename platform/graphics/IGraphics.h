@@ -1,0 +1,246 @@
+#pragma once
+// The editor's graphics object: owns the controls, draws them through NanoVG (OpenGL 3) into the GL
+// context current at Draw, and turns the window's mouse, key and timer events into control calls.
+// Main thread only.
+//
+// Coordinates: controls and all drawing operations use editor pixels (draw scale 1). The window's
+// event entry points (OnMouse*, the "window" section below) take WINDOW pixels, i.e. editor pixels x
+// draw scale, as the X11 view receives them; they divide by the draw scale before reaching controls.
+#include "IBitmap.h"
+#include "IGraphicsStructs.h"
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct NVGcontext;
+
+namespace iplug::igraphics {
+
+class IControl;
+class IGEditorDelegate;
+class IPlatformView;
+class ICornerResizerControl;
+class ITextEntry;
+
+class IGraphics {
+public:
+  IGraphics(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
+  virtual ~IGraphics();
+  IGraphics(const IGraphics&) = delete;
+  IGraphics& operator=(const IGraphics&) = delete;
+
+  // ---- window ----
+  // pParent is an IPlatformView* (or nullptr for none); returns pParent.
+  void* OpenWindow(void* pParent);
+  void CloseWindow();
+  IPlatformView* GetPlatformView() const { return mView; }
+  bool WindowIsOpen() const { return mWindowOpen; }
+
+  // ---- size and scale ----
+  int Width() const { return mWidth; }         // editor pixels
+  int Height() const { return mHeight; }
+  float GetDrawScale() const { return mDrawScale; }
+  float GetScreenScale() const { return mScreenScale; }
+  int WindowWidth() const { return static_cast<int>(static_cast<float>(mWidth) * mDrawScale); }   // truncated
+  int WindowHeight() const { return static_cast<int>(static_cast<float>(mHeight) * mDrawScale); }
+  int FPS() const { return mFPS; }
+  IRECT GetBounds() const { return IRECT(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)); }
+  // Clamps scale to the scale constraints; when anything changed, stores it, moves the corner resizer,
+  // marks everything dirty and, with needsPlatformResize, asks the host for WindowWidth x WindowHeight
+  // through IEditorDelegate::EditorResizeFromUI.
+  void Resize(int w, int h, float scale, bool needsPlatformResize = true);
+  // Stores the screen scale and asks the host for the window size (WindowWidth x WindowHeight).
+  void SetScreenScale(float scale);
+  void SetScaleConstraints(float lo, float hi);
+  float GetMinScale() const { return mMinScale; }
+  float GetMaxScale() const { return mMaxScale; }
+
+  // ---- controls (the graphics object owns them) ----
+  IControl* AttachControl(IControl* pControl, int ctrlTag = kNoTag, const char* group = "");
+  // A panel over the whole editor at the head of the control list.
+  void AttachPanelBackground(const IPattern& pattern);
+  void AttachCornerResizer(EUIResizerMode mode = EUIResizerMode::Scale, bool layoutOnResize = false,
+                           const IColor& color = IColor(255, 127, 127, 127), const IColor& mouseOverColor = COLOR_BLACK,
+                           const IColor& dragColor = COLOR_BLACK, float size = 20.f);
+  int NControls() const { return static_cast<int>(mControls.size()); }
+  IControl* GetControl(int idx) const;
+  IControl* GetControlWithTag(int tag) const;
+  ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
+  void RemoveAllControls();
+  // Gives (value) to every control bound to paramIdx except pCaller, through SetValueFromDelegate.
+  void UpdatePeers(IControl* pCaller, int callerValIdx);
+  void SetAllControlsDirty();
+  void SetAllControlsClean();
+  IGEditorDelegate* GetDelegate() const { return &mDelegate; }
+  // The control that the mouse holds (pressed, not yet released), or null.
+  IControl* GetCapturedControl() const { return mCapturedControl; }
+  IControl* GetMouseOverControl() const { return mMouseOverControl; }
+
+  // ---- resources ----
+  // Candidate scales: targetScale (0 = the screen scale rounded up) first, then 3 down to 1 skipping it;
+  // each candidate ("%s@%dx%s" unless 1) through iplug::LocateResource with the extension as type.
+  // The extension must be png, jpg or jpeg. Empty bitmap when nothing usable was found. Cached per object.
+  IBitmap LoadBitmap(const char* name, int nStates = 1, bool framesAreHorizontal = false, int targetScale = 0);
+  // The font file through LocateResource type "ttf", registered under fontID; false when not found or unusable.
+  bool LoadFont(const char* fontID, const char* fileNameOrResID);
+  // A system font: family and style resolved through fontconfig (an unknown family such as "Helvetica"
+  // maps to an installed face of the same kind), registered under fontID.
+  bool LoadFont(const char* fontID, const char* fontName, ETextStyle style);
+  bool HasFont(const char* fontID) const;
+  // The file that a font id was loaded from ("" when none).
+  std::string GetFontPath(const char* fontID) const;
+  void SetBundleID(const char* id) { mBundleID = id ? id : ""; }
+  void SetAppGroupID(const char* id) { mAppGroupID = id ? id : ""; }
+  void SetSharedResourcesSubPath(const char* sub) { mSharedResourcesSubPath = sub ? sub : ""; }
+  // Overrides the bundle folder (tests); empty = the bundle that holds our .so.
+  void SetBundleDir(const char* dir) { mBundleDir = dir ? dir : ""; }
+  const std::string& GetBundleID() const { return mBundleID; }
+  const std::string& GetAppGroupID() const { return mAppGroupID; }
+  const std::string& GetSharedResourcesSubPath() const { return mSharedResourcesSubPath; }
+  std::string LocateResource(const char* name, const char* type) const;
+
+  // ---- drawing (editor pixels; valid inside IControl::Draw) ----
+  virtual void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr, float thickness = 1.f);
+  virtual void FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr);
+  virtual void DrawRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f, const IBlend* pBlend = nullptr, float thickness = 1.f);
+  virtual void FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f, const IBlend* pBlend = nullptr);
+  virtual void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* pBlend = nullptr, float thickness = 1.f);
+  virtual void DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* pBlend = nullptr, float thickness = 1.f);
+  virtual void FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* pBlend = nullptr);
+  virtual void FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3, const IBlend* pBlend = nullptr);
+  // Arc angles in degrees, 0 at twelve o'clock, clockwise.
+  virtual void DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, const IBlend* pBlend = nullptr, float thickness = 1.f);
+  // Aligned in bounds by the style; empty or null text draws nothing.
+  virtual void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend = nullptr);
+  // Width of str in editor pixels; bounds gets the text's box aligned as DrawText would place it.
+  virtual float MeasureText(const IText& text, const char* str, IRECT& bounds);
+  // The part of the bitmap from (srcX, srcY) (editor pixels) drawn into bounds.
+  virtual void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX = 0, int srcY = 0, const IBlend* pBlend = nullptr);
+  // Frame 1..N of a multi-frame bitmap into bounds.
+  void DrawBitmapFrame(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* pBlend = nullptr);
+
+  // ---- paths ----
+  virtual void PathClear();
+  virtual void PathClose();
+  virtual void PathMoveTo(float x, float y);
+  virtual void PathLineTo(float x, float y);
+  virtual void PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2);
+  void PathRect(const IRECT& bounds);
+  void PathRoundRect(const IRECT& bounds, float cornerRadius = 0.f);
+  void PathCircle(float cx, float cy, float r);
+  void PathEllipse(const IRECT& bounds);
+  void PathArc(float cx, float cy, float r, float a1, float a2); // degrees as DrawArc
+  // The path is emptied afterwards unless the options preserve it.
+  virtual void PathFill(const IPattern& pattern, const IFillOptions& options = IFillOptions(), const IBlend* pBlend = nullptr);
+  virtual void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options = IStrokeOptions(), const IBlend* pBlend = nullptr);
+  void PathTransformSave();
+  void PathTransformRestore();
+  void PathTransformTranslate(float x, float y);
+  void PathTransformScale(float s);
+  void PathTransformRotate(float degrees);
+
+  // ---- cursor and value entry ----
+  virtual void HideMouseCursor(bool hide = true, bool lock = true);
+  bool IsCursorHidden() const { return mCursorHidden; }
+  // Opens the in-editor text field over bounds (editor pixels), filled with str, all selected.
+  // allowedChars: characters accepted ("" = any printable). Enter commits through
+  // pControl->OnTextEntryCompletion(text, valIdx) inside a host edit gesture; Escape cancels.
+  void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str, int valIdx, const char* allowedChars = "");
+  bool IsTextEntryActive() const;
+  const char* GetTextEntryString() const;
+  void CommitTextEntry();
+  void CancelTextEntry();
+  // Value entry for a control's parameter: its current display text, numeric characters for numbers.
+  void PromptUserInput(IControl& control, const IRECT& bounds, int valIdx);
+
+  // ---- window events (x, y, dX, dY in WINDOW pixels) ----
+  void OnMouseDown(float x, float y, const IMouseMod& mod);
+  void OnMouseUp(float x, float y, const IMouseMod& mod);
+  // Pointer moved with a button held; dX, dY = movement since the previous event.
+  void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
+  // The second press of a double click, in place of OnMouseDown (an OnMouseUp follows as usual).
+  void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  // d = wheel steps, positive away from the user (up).
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
+  // Pointer moved with no button held.
+  void OnMouseOver(float x, float y, const IMouseMod& mod);
+  // Pointer left the window.
+  void OnMouseOut();
+  // True when the key was used (the value entry takes every key while open).
+  bool OnKeyDown(const IKeyPress& key);
+  // The 1/FPS timer: runs the animation functions; true when something must be redrawn.
+  bool OnTimerTick();
+  // The control under (x, y) editor pixels that takes the mouse (resizer first, then the last attached).
+  IControl* GetMouseControl(float x, float y) const;
+
+  // ---- rendering into the current OpenGL 3 context ----
+  // Draws the editor scaled to the framebuffer of fbWidth x fbHeight pixels (normally
+  // WindowWidth x WindowHeight) bound as GL_DRAW_FRAMEBUFFER (single-sampled). The picture is kept in
+  // a framebuffer object of our own: only the areas of dirty controls are drawn again, then the whole
+  // picture is copied to the bound framebuffer, so an expose can simply call Draw again.
+  // Creates the NanoVG context on first use. Leaves every control clean.
+  void Draw(int fbWidth, int fbHeight);
+  // Off: every Draw draws every control straight into the bound framebuffer (which then needs a
+  // stencil buffer). On by default; switched off by itself when the copy is refused.
+  void SetDrawCacheEnabled(bool enabled);
+  // Frees NanoVG and its textures; call with the same GL context current before destroying it.
+  // Without it the graphics object forgets the GL objects (it never touches GL in its destructor).
+  void ReleaseDrawContext();
+  bool HasDrawContext() const { return mVG != nullptr; }
+  NVGcontext* GetDrawContext() const { return mVG; }
+
+private:
+  friend class ITextEntry;
+  struct FontData;
+  bool RegisterFont(const std::string& id, const std::string& path);
+  void UploadFonts();
+  int ImageFor(const IBitmap& bitmap);
+  void ApplyBlend(const IBlend* pBlend);
+  void SetFillPattern(const IPattern& pattern, const IBlend* pBlend);
+  void SetStrokePattern(const IPattern& pattern, const IBlend* pBlend);
+  void DrawControl(IControl& control, const IRECT* pRegion);
+  bool PrepareCache(int fbWidth, int fbHeight, float scale);
+  void CollectDirtyRegions(std::vector<IRECT>& regions, bool full);
+  void DrawTextEntry();
+  void ReleaseCache();
+  void StartPress(IControl* pControl, float x, float y, const IMouseMod& mod);
+  void ReleaseCapture();
+  bool IsNVGReady() const { return mVG != nullptr && mInFrame; }
+
+  IGEditorDelegate& mDelegate;
+  IPlatformView* mView = nullptr;
+  bool mWindowOpen = false;
+  int mWidth, mHeight, mFPS;
+  float mDrawScale, mScreenScale = 1.f;
+  float mMinScale = 0.1f, mMaxScale = 10.f;
+
+  std::vector<std::unique_ptr<IControl>> mControls;
+  std::unique_ptr<ICornerResizerControl> mCornerResizer;
+  IControl* mCapturedControl = nullptr;
+  IControl* mMouseOverControl = nullptr;
+  bool mCapturedGesture = false;   // a host edit gesture was begun for the captured control
+  bool mCursorHidden = false;
+
+  std::string mBundleID, mAppGroupID, mSharedResourcesSubPath, mBundleDir;
+  std::map<std::string, IBitmap> mBitmapCache;   // key: name + "@" + scale
+  std::map<std::string, std::shared_ptr<FontData>> mFonts;
+  std::string mFirstFont;
+
+  std::unique_ptr<ITextEntry> mTextEntry;
+
+  NVGcontext* mVG = nullptr;
+  bool mInFrame = false;
+  float mDeviceScale = 1.f;  // framebuffer pixels per editor pixel during Draw
+  const IRECT* mDrawRegion = nullptr; // the area being drawn again; rect fills and bitmaps are cut to it
+  struct DrawCache;
+  std::unique_ptr<DrawCache> mCache;
+  bool mCacheEnabled = true;
+  IRECT mLastEntryRect;      // value entry drawn in the last frame
+};
+
+// Creates the editor's graphics object and stores the bundle identifier, the application-group
+// identifier and the shared-resources sub-folder "quillovar" in it. The caller owns the result.
+IGraphics* MakeGraphics(IGEditorDelegate& dlg, int width, int height, int fps = 60, float scale = 1.f);
+
+} // namespace iplug::igraphics

@@ -1,0 +1,144 @@
+#include "PluginFactory.h"
+
+#include "VST3Strings.h"
+
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace Steinberg {
+IPluginFactory* gPluginFactory = nullptr;
+}
+
+namespace iplug {
+
+namespace {
+template <size_t N> void Widen(const char8 (&src)[N], char16* dst) { UTF8ToUTF16(src, dst, static_cast<int>(N)); }
+} // namespace
+
+PluginFactory::PluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
+
+PluginFactory::~PluginFactory()
+{
+  if (gPluginFactory == this)
+    gPluginFactory = nullptr;
+}
+
+bool PluginFactory::registerClass(const PClassInfo2& info, CreateFunc createFunc, void* context)
+{
+  if (!createFunc)
+    return false;
+  try {
+    mClasses.push_back({info, createFunc, context});
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+tresult PLUGIN_API PluginFactory::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj)
+    return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
+      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid)) {
+    addRef();
+    *obj = static_cast<IPluginFactory3*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+uint32 PLUGIN_API PluginFactory::addRef() { return ++mRefCount; }
+
+uint32 PLUGIN_API PluginFactory::release()
+{
+  const uint32 count = --mRefCount;
+  if (count == 0)
+    delete this;
+  return count;
+}
+
+tresult PLUGIN_API PluginFactory::getFactoryInfo(PFactoryInfo* info)
+{
+  if (!info)
+    return kInvalidArgument;
+  std::memcpy(info, &mFactoryInfo, sizeof(PFactoryInfo));
+  return kResultOk;
+}
+
+int32 PLUGIN_API PluginFactory::countClasses() { return static_cast<int32>(mClasses.size()); }
+
+tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info)
+{
+  if (!info || index < 0 || index >= countClasses())
+    return kInvalidArgument;
+  const PClassInfo2& c = mClasses[static_cast<size_t>(index)].info;
+  *info = PClassInfo{};
+  std::memcpy(info->cid, c.cid, sizeof(TUID));
+  info->cardinality = c.cardinality;
+  std::memcpy(info->category, c.category, sizeof info->category);
+  std::memcpy(info->name, c.name, sizeof info->name);
+  return kResultOk;
+}
+
+tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
+{
+  if (!info || index < 0 || index >= countClasses())
+    return kInvalidArgument;
+  std::memcpy(info, &mClasses[static_cast<size_t>(index)].info, sizeof(PClassInfo2));
+  return kResultOk;
+}
+
+tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info)
+{
+  if (!info || index < 0 || index >= countClasses())
+    return kInvalidArgument;
+  const PClassInfo2& c = mClasses[static_cast<size_t>(index)].info;
+  *info = PClassInfoW{};
+  std::memcpy(info->cid, c.cid, sizeof(TUID));
+  info->cardinality = c.cardinality;
+  std::memcpy(info->category, c.category, sizeof info->category);
+  Widen(c.name, info->name);
+  info->classFlags = c.classFlags;
+  std::memcpy(info->subCategories, c.subCategories, sizeof info->subCategories);
+  Widen(c.vendor, info->vendor);
+  Widen(c.version, info->version);
+  Widen(c.sdkVersion, info->sdkVersion);
+  return kResultOk;
+}
+
+tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString iid, void** obj)
+{
+  if (!obj)
+    return kInvalidArgument;
+  *obj = nullptr;
+  if (!cid || !iid)
+    return kInvalidArgument;
+  for (const ClassEntry& entry : mClasses) {
+    if (!FUnknownPrivate::iidEqual(entry.info.cid, cid))
+      continue;
+    FUnknown* instance = nullptr;
+    try {
+      instance = entry.create(entry.context);
+    } catch (...) {
+      instance = nullptr;
+    }
+    if (!instance)
+      return kOutOfMemory;
+    // The creation reference goes away here; a failed query thereby destroys the object.
+    const tresult result = instance->queryInterface(iid, obj);
+    instance->release();
+    if (result != kResultOk || !*obj) {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    return kResultOk;
+  }
+  return kNoInterface;
+}
+
+tresult PLUGIN_API PluginFactory::setHostContext(FUnknown*) { return kNotImplemented; }
+
+} // namespace iplug

@@ -1,0 +1,73 @@
+#pragma once
+// A child window of the host's X11 window with its own X connection and a GLX context.
+// Xlib stays behind this header. Main thread only.
+#include <cstdint>
+#include <memory>
+
+namespace iplug::x11 {
+
+// One input or window event, in window pixels; modifiers are the X state bits.
+struct WindowEvent {
+  enum class Type { kNone, kExpose, kResized, kButtonDown, kButtonUp, kMotion, kEnter, kLeave, kKey, kFocusOut };
+  Type type = Type::kNone;
+  int x = 0, y = 0;              // pointer position in the window (window pixels)
+  int width = 0, height = 0;     // kResized: new window size
+  int button = 0;                // kButtonDown/Up: 1 left, 2 middle, 3 right, 4/5 wheel up/down
+  bool shift = false, ctrl = false, alt = false;
+  bool leftHeld = false, rightHeld = false, middleHeld = false;
+  uint32_t timeMs = 0;           // server time, wraps
+  enum class Key { kCharacter, kReturn, kEscape, kBackspace, kDelete, kLeft, kRight, kHome, kEnd, kTab, kOther };
+  Key key = Key::kOther;         // kKey: what was pressed; kCharacter carries utf8
+  uint32_t keysym = 0;           // kKey: the X keysym
+  char utf8[8] = {};             // kKey: the typed character, empty for control keys
+};
+
+class X11Window {
+public:
+  // Creates and maps a child of parentWindow (an X window id) sized width x height pixels,
+  // with a double-buffered GLX context (core 3.x if the server offers it, else a legacy one).
+  // Returns null and leaves nothing behind when the display, window or context cannot be made.
+  static std::unique_ptr<X11Window> Create(unsigned long parentWindow, int width, int height);
+  ~X11Window();
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  int ConnectionFd() const;
+  unsigned long WindowId() const;
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  // "major.minor" of the context's GL version and whether it is a core profile.
+  int GlMajor() const { return mGlMajor; }
+  int GlMinor() const { return mGlMinor; }
+  bool IsCoreProfile() const { return mCore; }
+
+  // Takes the next queued event without blocking; false when none is left.
+  bool NextEvent(WindowEvent& event);
+  void Resize(int width, int height);
+
+  // Makes our context current (remembering the caller's); Present swaps and restores it.
+  bool BeginDraw();
+  void EndDraw(bool present);
+  // Fills the window with one colour (between BeginDraw and EndDraw).
+  void Clear(int red, int green, int blue);
+
+  void SetCursorHidden(bool hidden);
+  void WarpPointer(int x, int y);
+  // Takes the keyboard focus for text entry (true) or hands it back to whoever had it (false).
+  void SetKeyboardFocus(bool take);
+  bool HasKeyboardFocus() const { return mFocusTaken; }
+
+  // X errors caught on our connections so far, in this process (diagnostics aid).
+  int ErrorCount();
+
+  struct Impl;
+private:
+  explicit X11Window(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> mImpl;
+  int mWidth = 0, mHeight = 0;
+  int mGlMajor = 0, mGlMinor = 0;
+  bool mCore = false;
+  bool mFocusTaken = false;
+};
+
+} // namespace iplug::x11

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dsp/FastMathLUT.h"
+
+// The drive stage in front of each filter model: the input boosted by (1 + K d), saturated by
+// the model's curve and mixed with the clean sample by d. Audio thread, per oversampled sample.
+// model: 0 M-Filter, 1 S-Filter, 2 P-Filter, 3 W-Filter; d: Drive as 0..1, computed in float.
+inline double applyDrive(const FastMathLUT& lut, int model, double x, float d) noexcept
+{
+  constexpr double kMoogBoost = 8.0;
+  constexpr double kSEMBoost = 6.0;
+  constexpr double kProphetBoost = 5.0;
+  constexpr double kWaspBoost = 8.0;
+  constexpr double kProphetClean = 0.1;  // share of the clean sample kept inside the P-Filter curve
+  constexpr double kWaspLimit = 0.6;     // the W-Filter clips instead of saturating
+
+  const double dd = static_cast<double>(d);
+  switch (model)
+  {
+  case 0:
+    return x * (1.0 - dd) + lut.tanhLookup(x * (1.0 + kMoogBoost * dd)) * dd;
+  case 1:
+    return x * (1.0 - dd) + lut.tanhLookup(x * (1.0 + kSEMBoost * dd)) * dd;
+  case 2:
+    return x * (1.0 - dd) + (lut.tanhLookup(x * (1.0 + kProphetBoost * dd)) + kProphetClean * x * dd) * dd;
+  case 3:
+  {
+    double s = x * (1.0 + kWaspBoost * dd);
+    if (s > kWaspLimit)
+      s = kWaspLimit;
+    else if (s < -kWaspLimit)
+      s = -kWaspLimit;
+    return x * (1.0 - dd) + s * dd;
+  }
+  default:
+    return x;
+  }
+}

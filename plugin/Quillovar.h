@@ -1,0 +1,134 @@
+#pragma once
+// The plug-in class: one object per host instance, owning all processing state.
+#include "platform/vst3/IPlugVST3.h"
+
+#include "dsp/DspConstants.h"
+#include "dsp/MoogFilter.h"
+#include "dsp/Oversampler4x.h"
+#include "dsp/ProphetFilter.h"
+#include "dsp/SEMFilter.h"
+#include "dsp/WaspFilter.h"
+
+#include <atomic>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+class FastMathLUT;
+
+enum EParams {
+  kCutoff = 0,
+  kResonance,
+  kModel,
+  kInput,
+  kDrive,
+  kMix,
+  kOutput,
+  kPoles,
+  kAnalog,
+  kBypass,
+  kNumParams
+};
+
+enum EFilterModel { kModelMoog = 0, kModelSEM, kModelProphet, kModelWasp, kNumModels };
+
+inline constexpr int kFFTOrder = 11;
+inline constexpr int kFFTSize = 1 << kFFTOrder;  // analysis length; bin spacing = sample rate / 2048
+inline constexpr int kNumSpectrumSlots = 4;      // spectrum hand-over ring, one slot always free
+
+// One-pole DC blocker of one channel.
+struct DCBlocker {
+  double x1;    // previous input sample
+  double y1;    // previous output sample
+  double coeff; // pole, set from the sample rate by the resets
+};
+
+class Quillovar final : public iplug::IPlugVST3 {
+public:
+  // The editor's snapshot of the filter settings; each field is loaded on its own.
+  struct FilterDisplayState {
+    float cutoffHz;    // Hz
+    float resonance;   // percent, 0..100
+    int model;         // EFilterModel
+    bool fourPole;
+    double sampleRate; // Hz
+  };
+
+  explicit Quillovar(const iplug::InstanceInfo& info);
+  ~Quillovar() override;
+
+  // Main thread: component state (Quillovar's own loader; the writer adds the null-stream answer).
+  void OnRestoreState() override;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+  // Audio thread.
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // Set-up thread, while no block runs.
+  void OnReset() override;
+
+  // Audio thread: one chunk of 1..kMaxChunkSize frames of 1 or 2 channels; every pointer valid.
+  void ProcessChunk(double** inputs, double** outputs, int nFrames, int nChannels);
+  // Audio thread: clears filters, oversamplers, dry rings and the analyser input after a host bypass.
+  void ResetAudioHistory();
+  // Audio thread: one output value per frame into the analysis FIFO.
+  void pushNextSampleIntoFFT(float sample);
+
+  // Editor thread: the newest spectrum frame, kFFTSize floats, valid for the object's lifetime.
+  const float* getFFTData() const;
+  // Any thread.
+  FilterDisplayState getFilterDisplayState() const;
+  // Any thread: linear magnitude (1 = 0 dB, never below 1e-5) of the displayed response at freqHz.
+  float getFilterMagnitudeAtFreq(float freqHz, const FilterDisplayState& state) const;
+
+  // The configuration record handed to the platform.
+  static iplug::Config MakeConfig();
+
+private:
+  inline double processModel(const FastMathLUT& lut, int model, int ch, double x, double gCh, double resMod,
+                             int poles, bool fourPole, double A, double drift) noexcept;
+  void resetModels();
+  void buildAnalysisTables();
+  void buildAnalysisWindow();
+  void computeSpectrumFrame();
+
+  std::atomic<float> mDisplayCutoff{1000.0f};     // Hz
+  std::atomic<float> mDisplayResonance{50.0f};    // percent
+  std::atomic<int32_t> mDisplayModel{0};
+  std::atomic<bool> mDisplayFourPole{false};
+  std::atomic<double> mCurrentSampleRate{44100.0}; // Hz
+  double mDryBuffer[kMaxChannels][kMaxChunkSize] = {};
+  bool mResetPending = false;                     // audio thread: history reset due after a host bypass
+  double mBypassFade = 0.0;                       // 1 = fully bypassed
+  double mFadeIn = 1.0;
+  double mWetBuffer[kMaxChannels][kMaxChunkSize] = {};
+  MoogFilter mMoog[kMaxChannels];
+  SEMFilter mSEM[kMaxChannels];
+  ProphetFilter mProphet[kMaxChannels];
+  WaspFilter mWasp[kMaxChannels];
+  double mSmoothedCutoff = 1000.0;                // Hz
+  double mDriftPhase = 0.0;                       // radians, never wrapped
+  Oversampler4x mUpsampler;
+  Oversampler4x mDownsampler;
+  DCBlocker mDCBlocker[kMaxChannels] = {};
+  double mOversampled[kMaxChannels][kOversampleFactor * kMaxChunkSize] = {};
+  float mDryDelay[kMaxChannels][16] = {};
+  int32_t mDryDelayIndex[kMaxChannels] = {};
+  int32_t mDryDelayLength = 0;                    // 0 until the first OnReset: no dry delay
+  std::vector<int32_t> mBitReverse;
+  std::vector<std::complex<double>> mTwiddles;
+  std::vector<float> mFFTWork;
+  std::vector<float> mSmoothedSpectrum;
+  mutable float mUISpectrum[kFFTSize] = {};
+  std::complex<double> mFFTData[kFFTSize] = {};
+  float mSpectrumSlots[kNumSpectrumSlots][kFFTSize] = {};
+  std::atomic<uint32_t> mSpectrumWriteIndex{0};   // written by the audio thread only
+  mutable std::atomic<uint32_t> mSpectrumReadIndex{0}; // written by the editor thread only
+  std::vector<float> mFifo;
+  std::vector<float> mWindow;
+  int32_t mFifoIndex = 0;
+  int32_t mCurrentModel = kModelMoog;
+  int32_t mPreviousModel = kModelMoog;
+  double mModelFade = 1.0;                        // 1 when no crossfade runs
+};

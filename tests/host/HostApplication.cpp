@@ -1,0 +1,33 @@
+#include "HostApplication.h"
+
+using namespace Steinberg;
+
+namespace qvtest {
+
+tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj)
+{
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid)) {
+    *obj = static_cast<Vst::IHostApplication*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+tresult PLUGIN_API HostApplication::getName(Vst::String128 name)
+{
+  const char* text = "qvtest host";
+  int i = 0;
+  for (; text[i] && i < 127; ++i)
+    name[i] = static_cast<Vst::TChar>(text[i]);
+  name[i] = 0;
+  return kResultOk;
+}
+
+tresult PLUGIN_API HostApplication::createInstance(TUID, TUID, void** obj)
+{
+  *obj = nullptr;
+  return kResultFalse;
+}
+
+} // namespace qvtest

@@ -1,0 +1,400 @@
+// The editor's VST3 view against a directly linked editor delegate, under a private Xvfb: a test
+// host window, run loop and frame stand in for the host.
+#include "platform/graphics/IControl.h"
+#include "platform/graphics/IGEditorDelegate.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/x11/EditorView.h"
+
+#include "TestHostWindow.h"
+#include "TestPlugFrame.h"
+#include "TestRunLoop.h"
+#include "XvfbServer.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace iplug::igraphics;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kEditorW = 800, kEditorH = 580;
+const IRECT kPadBounds(100.f, 100.f, 300.f, 250.f);
+
+// Records what the toolkit hands it, in editor pixels; hides and holds the pointer while
+// pressed, as the knobs do; a double click opens the value entry.
+class RecordingControl : public IControl {
+public:
+  RecordingControl(const IRECT& bounds, std::vector<std::string>& log) : IControl(bounds), mLog(log) {}
+  void Draw(IGraphics& g) override { g.FillRect(IColor(255, 255, 160, 0), GetRECT()); }
+  void OnMouseDown(float x, float y, const IMouseMod& mod) override
+  {
+    Log("down", x, y, mod.S ? " shift" : "");
+    GetUI()->HideMouseCursor(true, true);
+  }
+  void OnMouseUp(float x, float y, const IMouseMod&) override
+  {
+    Log("up", x, y);
+    GetUI()->HideMouseCursor(false, true);
+  }
+  void OnMouseDrag(float, float, float dX, float dY, const IMouseMod&) override { Log("drag", dX, dY); }
+  void OnMouseDblClick(float x, float y, const IMouseMod&) override
+  {
+    Log("dbl", x, y);
+    GetUI()->CreateTextEntry(*this, GetText(), GetRECT(), "", 0, "0123456789.-+");
+  }
+  void OnMouseWheel(float, float, const IMouseMod&, float d) override { Log("wheel", d, 0.f); }
+  void OnTextEntryCompletion(const char* str, int) override { mLog.push_back(std::string("text ") + str); }
+
+private:
+  void Log(const char* what, float a, float b, const char* extra = "")
+  {
+    mLog.push_back(std::string(what) + " " + std::to_string(std::lround(a)) + " " + std::to_string(std::lround(b)) + extra);
+  }
+  std::vector<std::string>& mLog;
+};
+
+// The plug-in's stand-in: a graphics factory and a layout with a panel and one recording control.
+class TestDelegate : public IGEditorDelegate {
+public:
+  TestDelegate() : IGEditorDelegate(0)
+  {
+    SetEditorSize(800, 630);
+    SetSizeConstraints(266, 2400, 210, 1890);
+    mMakeGraphicsFunc = [this] { return MakeGraphics(*this, kEditorW, kEditorH, 60, 1.f); };
+    mLayoutFunc = [this](IGraphics* g) {
+      g->AttachPanelBackground(IPattern(IColor(255, 28, 29, 33)));
+      g->AttachControl(new RecordingControl(kPadBounds, log));
+      g->SetScaleConstraints(0.75f, 2.f);
+      ++layouts;
+    };
+  }
+  std::vector<std::string> log;
+  int layouts = 0;
+};
+
+// Counts the references that the view takes on its owner.
+class Owner : public FUnknown {
+public:
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+  uint32 PLUGIN_API addRef() override { return ++refs; }
+  uint32 PLUGIN_API release() override { return --refs; }
+  uint32 refs = 1;
+};
+
+class EditorViewTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { sServer = new qvtest::XvfbServer(); }
+  static void TearDownTestSuite() { delete sServer; sServer = nullptr; }
+
+  void SetUp() override
+  {
+    ASSERT_TRUE(sServer->Running()) << "Xvfb did not start";
+    mHost = std::make_unique<qvtest::TestHostWindow>(800, 630);
+    ASSERT_TRUE(mHost->Ok());
+    mFrame.onResize = [this](int w, int h) { mHost->Resize(w, h); };
+    mView = iplug::MakeEditorView(mDelegate, &mOwner);
+    ASSERT_NE(mView, nullptr);
+    mView->setFrame(&mFrame);
+  }
+  void TearDown() override
+  {
+    if (mView) {
+      mView->removed();
+      mView->setFrame(nullptr);
+      mView->release();
+    }
+  }
+
+  bool Attach() { return mView->attached(reinterpret_cast<void*>(mHost->Id()), kPlatformTypeX11EmbedWindowID) == kResultOk; }
+  unsigned long Child()
+  {
+    const auto children = mHost->Children();
+    return children.size() == 1 ? children[0] : 0;
+  }
+  void Pump(std::chrono::milliseconds d = 120ms) { mLoop.Pump(d); }
+
+  static qvtest::XvfbServer* sServer;
+  std::unique_ptr<qvtest::TestHostWindow> mHost;
+  qvtest::TestRunLoop mLoop;
+  qvtest::TestPlugFrame mFrame{&mLoop};
+  TestDelegate mDelegate;
+  Owner mOwner;
+  IPlugView* mView = nullptr;
+};
+qvtest::XvfbServer* EditorViewTest::sServer = nullptr;
+
+constexpr int64_t kPanel = 0x1C1D21, kAmber = 0xFFA000;
+
+TEST_F(EditorViewTest, OffersOnlyTheX11EmbedPlatformType)
+{
+  EXPECT_EQ(mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  for (FIDString other : {kPlatformTypeHWND, kPlatformTypeNSView, kPlatformTypeHIView, "X11", ""})
+    EXPECT_EQ(mView->isPlatformTypeSupported(other), kResultFalse) << other;
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(mHost->Id()), kPlatformTypeNSView), kResultFalse);
+  EXPECT_TRUE(mHost->Children().empty());
+  EXPECT_EQ(mDelegate.GetUI(), nullptr);
+}
+
+TEST_F(EditorViewTest, RefusesToAttachWithoutAFrameOrParent)
+{
+  mView->setFrame(nullptr);
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(mHost->Id()), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  mView->setFrame(&mFrame);
+  EXPECT_EQ(mView->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(0x7FFFFFF0ul), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(mLoop.TimerCount(), 0u);
+  EXPECT_EQ(mLoop.EventHandlerCount(), 0u);
+  EXPECT_TRUE(Attach()); // and the failed attempts left nothing in the way
+}
+
+TEST_F(EditorViewTest, ReportsTheConfiguredSizeUntilOpenThenTheEditorsSize)
+{
+  ViewRect r;
+  ASSERT_EQ(mView->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), 800);
+  EXPECT_EQ(r.getHeight(), 630);
+  ASSERT_TRUE(Attach());
+  ASSERT_EQ(mView->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), kEditorW);
+  EXPECT_EQ(r.getHeight(), kEditorH);
+  ASSERT_FALSE(mFrame.Requests().empty());
+  EXPECT_EQ(mFrame.Requests().back().width, kEditorW);
+  EXPECT_EQ(mFrame.Requests().back().height, kEditorH);
+  Pump();
+  int w = 0, h = 0;
+  ASSERT_TRUE(mHost->Size(Child(), w, h));
+  EXPECT_EQ(w, kEditorW);
+  EXPECT_EQ(h, kEditorH);
+  EXPECT_EQ(mView->canResize(), kResultFalse);
+}
+
+TEST_F(EditorViewTest, ClampsSizesToTheEditorsLimits)
+{
+  struct Case { int w, h, expectW, expectH; };
+  for (const Case& c : {Case{800, 580, 800, 580}, Case{100, 100, 266, 210}, Case{5000, 5000, 2400, 1890},
+                        Case{266, 1890, 266, 1890}, Case{-10, 0, 266, 210}}) {
+    ViewRect r(10, 20, 10 + c.w, 20 + c.h);
+    ASSERT_EQ(mView->checkSizeConstraint(&r), kResultTrue);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.getWidth(), c.expectW) << c.w;
+    EXPECT_EQ(r.getHeight(), c.expectH) << c.h;
+  }
+  EXPECT_EQ(mView->checkSizeConstraint(nullptr), kInvalidArgument);
+}
+
+TEST_F(EditorViewTest, DrawsTheEditorThroughTheHostsRunLoopTimer)
+{
+  ASSERT_TRUE(Attach());
+  EXPECT_EQ(mLoop.TimerCount(), 1u);
+  EXPECT_EQ(mLoop.EventHandlerCount(), 1u);
+  EXPECT_EQ(mLoop.LastTimerInterval(), 16u);
+  ASSERT_NE(mDelegate.GetUI(), nullptr);
+  EXPECT_EQ(mDelegate.layouts, 1);
+  Pump();
+  EXPECT_GT(mLoop.TimerFirings(), 0);
+  const unsigned long child = Child();
+  ASSERT_NE(child, 0u);
+  EXPECT_EQ(mHost->Pixel(child, 50, 50), kPanel);
+  EXPECT_EQ(mHost->Pixel(child, 200, 170), kAmber);
+  EXPECT_EQ(mHost->Pixel(child, 799, 579), kPanel);
+}
+
+TEST_F(EditorViewTest, RescaleFromTheEditorResizesHostAndWindow)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  mDelegate.GetUI()->Resize(kEditorW, kEditorH, 1.5f);
+  EXPECT_EQ(mFrame.Requests().back().width, 1200);
+  EXPECT_EQ(mFrame.Requests().back().height, 870);
+  Pump();
+  ViewRect r;
+  mView->getSize(&r);
+  EXPECT_EQ(r.getWidth(), 1200);
+  EXPECT_EQ(r.getHeight(), 870);
+  int w = 0, h = 0;
+  ASSERT_TRUE(mHost->Size(Child(), w, h));
+  EXPECT_EQ(w, 1200);
+  EXPECT_EQ(h, 870);
+  // The pad (100, 100, 300, 250) at 1.5 covers (150, 150, 450, 375) window pixels.
+  EXPECT_EQ(mHost->Pixel(Child(), 440, 365), kAmber);
+  EXPECT_EQ(mHost->Pixel(Child(), 460, 385), kPanel);
+  EXPECT_EQ(mHost->Pixel(Child(), 1195, 865), kPanel);
+}
+
+TEST_F(EditorViewTest, PassesTheHostsContentScaleAsScreenScale)
+{
+  auto* scale = static_cast<IPlugViewContentScaleSupport*>(nullptr);
+  ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport_iid, reinterpret_cast<void**>(&scale)), kResultOk);
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->setContentScaleFactor(2.f), kResultTrue); // before opening: remembered
+  ASSERT_TRUE(Attach());
+  EXPECT_EQ(mDelegate.GetUI()->GetScreenScale(), 2.f);
+  EXPECT_EQ(scale->setContentScaleFactor(1.25f), kResultTrue);
+  EXPECT_EQ(mDelegate.GetUI()->GetScreenScale(), 1.25f);
+  for (float bad : {0.f, -1.f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    EXPECT_EQ(scale->setContentScaleFactor(bad), kResultFalse) << bad;
+  EXPECT_EQ(mDelegate.GetUI()->GetScreenScale(), 1.25f);
+  scale->release();
+}
+
+TEST_F(EditorViewTest, RemovedClosesTheEditorAndLetsGoOfTheRunLoop)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  ASSERT_TRUE(static_cast<bool>(mDelegate.mResizeHostView));
+  EXPECT_EQ(mView->removed(), kResultOk);
+  EXPECT_EQ(mLoop.TimerCount(), 0u);
+  EXPECT_EQ(mLoop.EventHandlerCount(), 0u);
+  EXPECT_EQ(mDelegate.GetUI(), nullptr);
+  EXPECT_FALSE(static_cast<bool>(mDelegate.mResizeHostView));
+  mHost->Sync();
+  EXPECT_TRUE(mHost->Children().empty());
+  EXPECT_EQ(mView->removed(), kResultFalse); // not attached any more
+}
+
+TEST_F(EditorViewTest, OpensAndClosesTwentyTimesAndKeepsTheScale)
+{
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(Attach()) << i;
+    if (i == 0) mDelegate.GetUI()->Resize(kEditorW, kEditorH, 1.5f);
+    Pump(40ms);
+    ASSERT_EQ(mHost->Children().size(), 1u) << i;
+    int w = 0, h = 0;
+    ASSERT_TRUE(mHost->Size(Child(), w, h));
+    EXPECT_EQ(w, 1200) << i;
+    EXPECT_EQ(mHost->Pixel(Child(), 440, 365), kAmber) << i;
+    ASSERT_EQ(mView->removed(), kResultOk) << i;
+  }
+  EXPECT_EQ(mDelegate.layouts, 20);
+  EXPECT_EQ(mLoop.TimerCount(), 0u);
+}
+
+TEST_F(EditorViewTest, KeepsItsOwnerAliveUntilReleased)
+{
+  EXPECT_EQ(mOwner.refs, 2u);
+  ASSERT_TRUE(Attach());
+  mView->removed();
+  EXPECT_EQ(mOwner.refs, 2u);
+  mView->release();
+  mView = nullptr;
+  EXPECT_EQ(mOwner.refs, 1u);
+}
+
+TEST_F(EditorViewTest, DeliversPressDragReleaseWheelAndDoubleClick)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  const unsigned long c = Child();
+  mHost->SendButton(c, true, 1, 150, 120, 1000, qvtest::TestHostWindow::kShift);
+  mHost->SendButton(c, false, 1, 150, 120, 1050);
+  mHost->SendButton(c, true, 4, 150, 120, 2000);
+  mHost->SendButton(c, true, 5, 150, 120, 2100);
+  mHost->SendButton(c, true, 1, 150, 120, 3000);
+  mHost->SendButton(c, false, 1, 150, 120, 3050);
+  mHost->SendButton(c, true, 1, 152, 118, 3300); // 300 ms and 2 px away: the second click
+  mHost->SendButton(c, false, 1, 152, 118, 3350);
+  Pump();
+  const std::vector<std::string> expected = {"down 150 120 shift", "up 150 120", "wheel 1 0", "wheel -1 0",
+                                             "down 150 120", "up 150 120", "dbl 152 118"};
+  ASSERT_GE(mDelegate.log.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(mDelegate.log.begin(), mDelegate.log.begin() + 7), expected);
+}
+
+TEST_F(EditorViewTest, DoubleClickNeedsTimeAndDistanceWithinLimits)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  const unsigned long c = Child();
+  mHost->SendButton(c, true, 1, 150, 120, 1000);
+  mHost->SendButton(c, false, 1, 150, 120, 1010);
+  mHost->SendButton(c, true, 1, 150, 120, 1500); // too late
+  mHost->SendButton(c, false, 1, 150, 120, 1510);
+  mHost->SendButton(c, true, 1, 160, 120, 1600); // too far
+  mHost->SendButton(c, false, 1, 160, 120, 1610);
+  Pump();
+  for (const auto& line : mDelegate.log) EXPECT_EQ(line.rfind("dbl", 0), std::string::npos) << line;
+}
+
+TEST_F(EditorViewTest, HeldPointerDragsWithoutLimitAndIsPutBack)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  const unsigned long c = Child();
+  mHost->WarpPointer(c, 200, 200);
+  mHost->SendButton(c, true, 1, 200, 200, 1000);
+  Pump(40ms);
+  // Ten moves of 10 px up: each measured from the held point, so the total is 100 px
+  // although the pointer never leaves (200, 200).
+  for (int i = 0; i < 10; ++i) {
+    mHost->SendMotion(c, 200, 190, 1010 + static_cast<uint32_t>(i), qvtest::TestHostWindow::kButton1);
+    Pump(20ms);
+    int x = 0, y = 0;
+    ASSERT_TRUE(mHost->Pointer(c, x, y));
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 200);
+  }
+  mHost->SendButton(c, false, 1, 200, 190, 1100, qvtest::TestHostWindow::kButton1);
+  Pump(40ms);
+  int drags = 0;
+  float total = 0.f;
+  for (const auto& line : mDelegate.log)
+    if (line.rfind("drag", 0) == 0) {
+      ++drags;
+      total += std::stof(line.substr(line.rfind(' ')));
+    }
+  EXPECT_EQ(drags, 10);
+  EXPECT_EQ(total, -100.f);
+  EXPECT_EQ(mDelegate.log.back(), "up 200 200");
+}
+
+TEST_F(EditorViewTest, ValueEntryTakesKeyboardFocusAndTypedKeys)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  const unsigned long c = Child();
+  mHost->SendButton(c, true, 1, 150, 120, 1000);
+  mHost->SendButton(c, false, 1, 150, 120, 1010);
+  mHost->SendButton(c, true, 1, 150, 120, 1100);
+  mHost->SendButton(c, false, 1, 150, 120, 1110);
+  Pump();
+  ASSERT_TRUE(mDelegate.GetUI()->IsTextEntryActive());
+  EXPECT_EQ(mHost->FocusWindow(), c);
+  for (unsigned key : {XK_1, XK_2, XK_period, XK_5, XK_a})
+    mHost->SendKey(c, key);
+  Pump(60ms);
+  EXPECT_STREQ(mDelegate.GetUI()->GetTextEntryString(), "12.5");
+  mHost->SendKey(c, XK_Return);
+  Pump(60ms);
+  EXPECT_FALSE(mDelegate.GetUI()->IsTextEntryActive());
+  EXPECT_EQ(mDelegate.log.back(), "text 12.5");
+  EXPECT_NE(mHost->FocusWindow(), c);
+}
+
+TEST_F(EditorViewTest, HostForwardedKeysReachAnOpenValueEntryOnly)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  EXPECT_EQ(mView->onKeyDown('1', 0, 0), kResultFalse); // no entry open: the host keeps its keys
+  IControl* pad = mDelegate.GetUI()->GetControl(1);
+  ASSERT_NE(pad, nullptr);
+  mDelegate.GetUI()->CreateTextEntry(*pad, pad->GetText(), pad->GetRECT(), "", 0, "0123456789.-+");
+  EXPECT_EQ(mView->onKeyDown('4', 0, 0), kResultTrue);
+  EXPECT_EQ(mView->onKeyDown('2', 0, 0), kResultTrue);
+  EXPECT_STREQ(mDelegate.GetUI()->GetTextEntryString(), "42");
+  EXPECT_EQ(mView->onKeyDown(0, 4 /* KEY_RETURN */, 0), kResultTrue);
+  EXPECT_EQ(mDelegate.log.back(), "text 42");
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The host's top-level X11 window that the view embeds in, on the host's own X connection,
+// with helpers to look at and poke the embedded child window.
+#include <cstdint>
+#include <vector>
+
+struct _XDisplay;
+
+namespace qvtest {
+
+class TestHostWindow {
+public:
+  TestHostWindow(int width, int height); // Ok() false when there is no display
+  ~TestHostWindow();
+  TestHostWindow(const TestHostWindow&) = delete;
+  TestHostWindow& operator=(const TestHostWindow&) = delete;
+
+  // X modifier/button state bits for the Send* helpers.
+  static constexpr unsigned kShift = 1u << 0, kControl = 1u << 2, kButton1 = 1u << 8;
+
+  bool Ok() const { return mDisplay != nullptr && mWindow != 0; }
+  unsigned long Id() const { return mWindow; }
+  void Resize(int width, int height);
+  std::vector<unsigned long> Children();
+  bool Size(unsigned long window, int& width, int& height);
+  // 0xRRGGBB of one pixel of a window; -1 when it cannot be read.
+  int64_t Pixel(unsigned long window, int x, int y);
+  // Synthetic input to a window (XSendEvent); time in server ms.
+  void SendButton(unsigned long window, bool press, int button, int x, int y, uint32_t timeMs, unsigned state = 0);
+  void SendMotion(unsigned long window, int x, int y, uint32_t timeMs, unsigned state);
+  void SendKey(unsigned long window, unsigned keysym);
+  // Where the server's pointer is, relative to a window.
+  bool Pointer(unsigned long window, int& x, int& y);
+  void WarpPointer(unsigned long window, int x, int y);
+  unsigned long FocusWindow();
+  void Sync();
+
+private:
+  ::_XDisplay* mDisplay = nullptr;
+  unsigned long mWindow = 0;
+};
+
+} // namespace qvtest

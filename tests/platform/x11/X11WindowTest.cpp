@@ -1,0 +1,202 @@
+// The child window, its GLX context and its event translation under a private Xvfb.
+#include "platform/x11/X11Window.h"
+
+#include "TestHostWindow.h"
+#include "XvfbServer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool, Status) clash with its internals.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <thread>
+#include <vector>
+
+using iplug::x11::WindowEvent;
+using iplug::x11::X11Window;
+using qvtest::TestHostWindow;
+
+namespace {
+
+class X11WindowTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { sServer = new qvtest::XvfbServer(); }
+  static void TearDownTestSuite() { delete sServer; sServer = nullptr; }
+  void SetUp() override
+  {
+    ASSERT_TRUE(sServer->Running()) << "Xvfb did not start";
+    mHost = std::make_unique<TestHostWindow>(640, 480);
+    ASSERT_TRUE(mHost->Ok());
+  }
+
+  // Events that arrive within the time, in order.
+  std::vector<WindowEvent> Collect(X11Window& w, int ms = 150)
+  {
+    std::vector<WindowEvent> out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    WindowEvent e;
+    while (std::chrono::steady_clock::now() < end) {
+      while (w.NextEvent(e)) out.push_back(e);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return out;
+  }
+
+  static qvtest::XvfbServer* sServer;
+  std::unique_ptr<TestHostWindow> mHost;
+};
+qvtest::XvfbServer* X11WindowTest::sServer = nullptr;
+
+TEST_F(X11WindowTest, IsAChildOfTheHostWindowWithAGl3Context)
+{
+  auto w = X11Window::Create(mHost->Id(), 320, 200);
+  ASSERT_NE(w, nullptr);
+  const auto children = mHost->Children();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0], w->WindowId());
+  int width = 0, height = 0;
+  ASSERT_TRUE(mHost->Size(w->WindowId(), width, height));
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_GE(w->GlMajor(), 3); // NanoVG's GL3 back end needs it; Mesa's llvmpipe gives 4.5 core
+  EXPECT_TRUE(w->IsCoreProfile());
+  w.reset();
+  EXPECT_TRUE(mHost->Children().empty());
+}
+
+TEST_F(X11WindowTest, RefusesAMissingParentWithoutHurtingTheProcess)
+{
+  EXPECT_EQ(X11Window::Create(0, 100, 100), nullptr);
+  EXPECT_EQ(X11Window::Create(0x7FFFFFF0ul, 100, 100), nullptr); // no such window: a trapped BadWindow
+  EXPECT_EQ(X11Window::Create(mHost->Id(), 0, 100), nullptr);
+  auto w = X11Window::Create(mHost->Id(), 100, 100); // the connection state is still fine
+  EXPECT_NE(w, nullptr);
+}
+
+int gHostHandlerCalls = 0;
+int HostHandler(Display*, XErrorEvent*)
+{
+  ++gHostHandlerCalls;
+  return 0;
+}
+
+TEST_F(X11WindowTest, OurXErrorsNeverReachTheHostsHandlerWhichStaysInstalled)
+{
+  gHostHandlerCalls = 0;
+  XSetErrorHandler(HostHandler);
+  EXPECT_EQ(X11Window::Create(0x7FFFFFF0ul, 100, 100), nullptr);
+  auto w = X11Window::Create(mHost->Id(), 100, 100);
+  ASSERT_NE(w, nullptr);
+  mHost.reset(); // our window dies with the host's: later calls on it fail on the server
+  w->Resize(60, 60);
+  w->SetCursorHidden(true);
+  w->WarpPointer(3, 3);
+  w.reset();
+  EXPECT_EQ(gHostHandlerCalls, 0);
+  EXPECT_EQ(XSetErrorHandler(nullptr), &HostHandler);
+  mHost = std::make_unique<TestHostWindow>(10, 10);
+}
+
+TEST_F(X11WindowTest, DrawsIntoTheWholeWindow)
+{
+  auto w = X11Window::Create(mHost->Id(), 64, 48);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->BeginDraw());
+  w->Clear(255, 160, 0);
+  w->EndDraw(true);
+  mHost->Sync();
+  EXPECT_EQ(mHost->Pixel(w->WindowId(), 10, 10), 0xFFA000);
+  EXPECT_EQ(mHost->Pixel(w->WindowId(), 63, 47), 0xFFA000);
+}
+
+TEST_F(X11WindowTest, ResizesAndReportsTheNewSize)
+{
+  auto w = X11Window::Create(mHost->Id(), 100, 80);
+  ASSERT_NE(w, nullptr);
+  w->Resize(300, 200);
+  int width = 0, height = 0;
+  ASSERT_TRUE(mHost->Size(w->WindowId(), width, height));
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 200);
+  EXPECT_EQ(w->Width(), 300);
+  for (int i = 0; i < 3; ++i) {
+  ASSERT_TRUE(w->BeginDraw());
+  w->Clear(0, 255, 0);
+  w->EndDraw(true);
+  mHost->Sync();
+  EXPECT_EQ(mHost->Pixel(w->WindowId(), 290, 190), 0x00FF00) << i;
+  EXPECT_EQ(mHost->Pixel(w->WindowId(), 90, 70), 0x00FF00) << i;
+  }
+}
+
+TEST_F(X11WindowTest, TranslatesButtonsMotionAndKeys)
+{
+  auto w = X11Window::Create(mHost->Id(), 200, 200);
+  ASSERT_NE(w, nullptr);
+  Collect(*w, 50); // expose and friends
+  const unsigned long id = w->WindowId();
+  mHost->SendButton(id, true, 1, 20, 30, 5000, TestHostWindow::kShift);
+  mHost->SendMotion(id, 25, 28, 5010, TestHostWindow::kButton1);
+  mHost->SendButton(id, false, 1, 25, 28, 5020, TestHostWindow::kButton1);
+  mHost->SendButton(id, true, 5, 40, 41, 5030);
+  mHost->SendKey(id, XK_7);
+  mHost->SendKey(id, XK_Return);
+  const auto events = Collect(*w);
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[0].type, WindowEvent::Type::kButtonDown);
+  EXPECT_EQ(events[0].button, 1);
+  EXPECT_EQ(events[0].x, 20);
+  EXPECT_EQ(events[0].y, 30);
+  EXPECT_EQ(events[0].timeMs, 5000u);
+  EXPECT_TRUE(events[0].shift);
+  EXPECT_EQ(events[1].type, WindowEvent::Type::kMotion);
+  EXPECT_EQ(events[1].x, 25);
+  EXPECT_TRUE(events[1].leftHeld);
+  EXPECT_EQ(events[2].type, WindowEvent::Type::kButtonUp);
+  EXPECT_EQ(events[3].type, WindowEvent::Type::kButtonDown);
+  EXPECT_EQ(events[3].button, 5);
+  EXPECT_EQ(events[4].type, WindowEvent::Type::kKey);
+  EXPECT_EQ(events[4].key, WindowEvent::Key::kCharacter);
+  EXPECT_STREQ(events[4].utf8, "7");
+  EXPECT_EQ(events[5].key, WindowEvent::Key::kReturn);
+  EXPECT_STREQ(events[5].utf8, "");
+}
+
+TEST_F(X11WindowTest, WarpsThePointerAndTakesAndReturnsKeyboardFocus)
+{
+  auto w = X11Window::Create(mHost->Id(), 200, 200);
+  ASSERT_NE(w, nullptr);
+  w->WarpPointer(50, 60);
+  int x = 0, y = 0;
+  ASSERT_TRUE(mHost->Pointer(w->WindowId(), x, y));
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 60);
+
+  const unsigned long before = mHost->FocusWindow();
+  w->SetKeyboardFocus(true);
+  EXPECT_TRUE(w->HasKeyboardFocus());
+  EXPECT_EQ(mHost->FocusWindow(), w->WindowId());
+  w->SetKeyboardFocus(false);
+  EXPECT_FALSE(w->HasKeyboardFocus());
+  EXPECT_NE(mHost->FocusWindow(), w->WindowId());
+  (void)before;
+  w->SetCursorHidden(true); // a blank cursor: no error, nothing else to see
+  w->SetCursorHidden(false);
+}
+
+TEST_F(X11WindowTest, SurvivesTheHostDestroyingItsWindowFirst)
+{
+  auto w = X11Window::Create(mHost->Id(), 100, 100);
+  ASSERT_NE(w, nullptr);
+  const int errorsBefore = w->ErrorCount();
+  mHost.reset(); // takes our child window with it
+  Collect(*w, 50);
+  w->Resize(50, 50);
+  w->WarpPointer(1, 1);
+  EXPECT_FALSE(w->BeginDraw());
+  w.reset(); // destroying an already gone window must not reach the default (fatal) handler
+  SUCCEED() << errorsBefore;
+  mHost = std::make_unique<TestHostWindow>(10, 10);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Constructs the plug-in object directly (no bundle), as the factory would, for tests of the
+// analyser, the display state and the response that no host interface reaches.
+#include "plugin/Quillovar.h"
+
+#include <memory>
+
+struct ReleasePlug
+{
+  void operator()(Quillovar* p) const { p->release(); }
+};
+using PlugPtr = std::unique_ptr<Quillovar, ReleasePlug>;
+
+inline PlugPtr makePlug(double sampleRate = 48000.0, int nChannels = 2, bool reset = true)
+{
+  PlugPtr plug(static_cast<Quillovar*>(iplug::MakePlug(iplug::InstanceInfo{})));
+  plug->SetSampleRate(sampleRate);
+  plug->SetChannelConnections(iplug::kInput, nChannels);
+  plug->SetChannelConnections(iplug::kOutput, nChannels);
+  if (reset)
+    plug->OnReset();
+  return plug;
+}
