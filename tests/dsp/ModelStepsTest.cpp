@@ -168,7 +168,7 @@ double ladderProcess(Ladder& f, double x, double g, double res, int poles, doubl
     const double D = 1 + 0.35 * f.lastRes * std::fabs(e);
     const double u = U - k * F / D;
     const double sigma = e >= 0 ? -0.35 * f.lastRes : 0.35 * f.lastRes;
-    const double dU = -minN(-(-k * (Fd / D + F * sigma / (D * D))), 0.0) * -1.0 * -1.0;
+    const double dU = minN(-k * (Fd / D + F * sigma / (D * D)), 0.0); // min(0, .), NaN gives 0
     double p = u;
     for (int i = 0; i < 4; ++i)
     {
