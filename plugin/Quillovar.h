@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <vector>
 
-class FastMathLUT;
-
 enum EParams {
   kCutoff = 0,
   kResonance,

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstring>
 
 namespace
 {
@@ -104,7 +103,8 @@ void Quillovar::computeSpectrumFrame()
   const uint32_t next = (w + 1) & (kNumSpectrumSlots - 1);
   if (next == mSpectrumReadIndex.load(std::memory_order_acquire))
     return; // ring full: the editor has not caught up, drop this frame
-  std::memcpy(mSpectrumSlots[w], smoothed, sizeof(float) * kFFTSize);
+  // copy_n, not a fixed-size memcpy, which GCC inlines out of ThreadSanitizer's sight.
+  std::copy_n(smoothed, kFFTSize, mSpectrumSlots[w]);
   mSpectrumWriteIndex.store(next, std::memory_order_release);
 }
 
@@ -116,7 +116,7 @@ const float* Quillovar::getFFTData() const
   {
     // Only the newest pending frame is shown; the older ones are released with it.
     const uint32_t newest = (w - 1) & (kNumSpectrumSlots - 1);
-    std::memcpy(mUISpectrum, mSpectrumSlots[newest], sizeof(float) * kFFTSize);
+    std::copy_n(mSpectrumSlots[newest], kFFTSize, mUISpectrum);
     r = w;
   }
   mSpectrumReadIndex.store(r, std::memory_order_release);

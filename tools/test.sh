@@ -5,11 +5,13 @@
 #   tsan     ThreadSanitizer build, the tests labelled "threaded"
 #   fuzz     clang libFuzzer build, each fuzz target for QV_FUZZ_SECONDS from its seed corpus
 # QV_TEST_STAGES picks stages (default: all four, in that order); a failed stage does not stop the rest.
+# QV_BUILD_PREFIX names the build folders (default build: build, build-asan, build-tsan, build-fuzz).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QV_JOBS:-$(nproc)}
 stages=${QV_TEST_STAGES:-release asan tsan fuzz}
 supp="$root/tools/ci"
+prefix=${QV_BUILD_PREFIX:-$root/build}
 summary=()
 failed=0
 start_all=$SECONDS
@@ -34,7 +36,7 @@ configure_build() { # dir, cmake args...
 }
 
 run_release() {
-  local dir="$root/build"
+  local dir="$prefix"
   mkdir -p "$dir"
   configure_build "$dir" -DCMAKE_BUILD_TYPE=Release &&
   cmake --build "$dir" --parallel "$jobs" &&
@@ -51,7 +53,7 @@ sanitizer_env() {
 }
 
 run_asan() {
-  local dir="$root/build-asan"
+  local dir="$prefix-asan"
   mkdir -p "$dir"
   (
     sanitizer_env
@@ -62,7 +64,7 @@ run_asan() {
 }
 
 run_tsan() {
-  local dir="$root/build-tsan"
+  local dir="$prefix-tsan"
   mkdir -p "$dir"
   (
     sanitizer_env
@@ -73,14 +75,21 @@ run_tsan() {
 }
 
 run_fuzz() {
-  local dir="$root/build-fuzz"
+  local dir="$prefix-fuzz"
   mkdir -p "$dir"
   (
     sanitizer_env
+    # The bundle is a shared object: clang links the ASan runtime into executables only, so
+    # everything uses the shared runtime, found through the rpath.
+    local rt link
+    rt=$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)")
+    link="-shared-libasan -Wl,-rpath,$rt"
+    export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
     # Every library gets coverage instrumentation; the targets themselves link -fsanitize=fuzzer.
     configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_SANITIZE=address,undefined \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+      "-DCMAKE_EXE_LINKER_FLAGS=$link" "-DCMAKE_MODULE_LINKER_FLAGS=$link" "-DCMAKE_SHARED_LINKER_FLAGS=$link" \
       -DQV_BUILD_BENCH=OFF &&
     cmake --build "$dir" --parallel "$jobs" --target qv_fuzz_all &&
     "$root/tools/ci/run_fuzzers.sh" "$dir" "$root/tests/fuzz/corpus" "${QV_FUZZ_SECONDS:-45}"

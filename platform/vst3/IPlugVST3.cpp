@@ -158,7 +158,7 @@ tresult PLUGIN_API IPlugVST3::setIoMode(IoMode) { return kResultOk; }
 
 int32 PLUGIN_API IPlugVST3::getBusCount(MediaType type, BusDirection dir)
 {
-  if (type != kAudio)
+  if (type != kAudio || (dir != Steinberg::Vst::kInput && dir != Steinberg::Vst::kOutput))
     return 0;
   return MaxNChannels(dir == kInput ? ERoute::kInput : ERoute::kOutput) > 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -14,6 +15,8 @@ namespace iplug {
 
 namespace {
 constexpr int kScratchChannels = 2; // per direction
+// Finite engine output beyond float range saturates instead of turning into infinity for 32-bit hosts.
+constexpr double kFloatMax = static_cast<double>(std::numeric_limits<float>::max());
 } // namespace
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config) : IPlugProcessor(config)
@@ -156,7 +159,7 @@ template <class T> void IPlugVST3ProcessorBase::ProcessSamples(ProcessData& data
       ProcessBuffers(nIn ? scratchIn : nullptr, nOut ? scratchOut : nullptr, n);
       for (int c = 0; c < nOut; ++c)
         for (int i = 0; i < n; ++i)
-          out[c][pos + i] = static_cast<T>(scratchOut[c][i]);
+          out[c][pos + i] = static_cast<T>(std::clamp(scratchOut[c][i], -kFloatMax, kFloatMax));
     }
   }
 }

@@ -132,6 +132,26 @@ TEST(AudioPath, FiniteInputBeyondFloatRangeGivesFiniteOutput)
     }
 }
 
+TEST(AudioPath, LoudOutputForA32BitHostSaturatesInsteadOfBecomingInfinite)
+{
+  constexpr int kFrames = 1024;
+  for (double mix : {0.0, 100.0})
+  {
+    Values v = busySettings(0);
+    v[kMix] = mix;
+    v[kOutput] = 24.0;
+    Buffers in = testSignal(2, kFrames);
+    for (int i = 0; i < kFrames; ++i)
+      in[i % 2][i] = (i % 4 < 2 ? 1.0 : -1.0) * std::numeric_limits<float>::max();
+    auto p = makeInstance(v, 48000.0, 2, 32);
+    ASSERT_TRUE(p);
+    const Buffers out = runInBlocks(*p, in, [] { return 256; });
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(std::isfinite(out[c][i])) << "mix " << mix << " ch " << c << " frame " << i;
+  }
+}
+
 TEST(AudioPath, MixZeroGivesTheInputDelayedEightFramesTimesTheOutputGain)
 {
   constexpr int kFrames = 2000;

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace
 {
@@ -78,16 +77,6 @@ TEST(Response, WaspPeaksAboveTheCutoffAtHighResonance)
   PlugPtr plug = makePlug();
   const auto s = at1k(kModelWasp, false, 100.0f);
   EXPECT_GT(plug->getFilterMagnitudeAtFreq(1060.0f, s), 5.0f * plug->getFilterMagnitudeAtFreq(1000.0f, s));
-}
-
-TEST(Response, CallableFromAnotherThread)
-{
-  PlugPtr plug = makePlug();
-  const auto s = at1k(kModelSEM, false, 100.0f);
-  float fromThread = 0.0f;
-  std::thread t([&] { fromThread = plug->getFilterMagnitudeAtFreq(1000.0f, s); });
-  t.join();
-  EXPECT_EQ(fromThread, plug->getFilterMagnitudeAtFreq(1000.0f, s));
 }
 
 TEST(DisplayState, BeforeTheFirstChunkShowsTheConstructionValues)

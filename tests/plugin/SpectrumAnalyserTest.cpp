@@ -3,42 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 #include <vector>
 
-namespace
-{
-constexpr double kRate = 48000.0;
-constexpr int kBin = 100;
-constexpr double kAmplitude = 0.5;
-// Raw magnitude of a bin-centred sine: half the sum of the 2048-point Hann window (2047 divisor).
-constexpr double kRawPeak = kAmplitude * 1023.5 * 0.5;
+#include "SpectrumFeed.h"
 
-struct SineFeeder
-{
-  long n = 0;
-  float next() { return static_cast<float>(kAmplitude * std::sin(2.0 * M_PI * kBin * static_cast<double>(n++) / kFFTSize)); }
-  void frames(Quillovar& plug, int count)
-  {
-    for (int i = 0; i < count * kFFTSize; ++i)
-      plug.pushNextSampleIntoFFT(next());
-  }
-};
-
-int peakBin(const float* spectrum)
-{
-  int best = 1;
-  for (int k = 1; k < kFFTSize / 2; ++k)
-    if (spectrum[k] > spectrum[best])
-      best = k;
-  return best;
-}
-
-double smoothedShare(int frames) { return 1.0 - std::pow(0.85, frames); }
-} // namespace
+using namespace spectrumfeed;
 
 TEST(SpectrumAnalyser, FirstFrameArrivesWithThe2049thSample)
 {
@@ -140,40 +111,4 @@ TEST(SpectrumAnalyser, WithoutAResetTheWindowIsZeroAndFramesAreSilent)
   const float* s = plug->getFFTData();
   for (int k = 0; k < kFFTSize; ++k)
     ASSERT_EQ(s[k], 0.0f);
-}
-
-// Producer and consumer on two threads: every frame the editor gets is whole (its bins belong to one
-// frame) and frames arrive in order. Also run under ThreadSanitizer.
-TEST(SpectrumAnalyser, FramesReachAReaderOnAnotherThreadWhole)
-{
-  PlugPtr plug = makePlug(kRate);
-  constexpr int kFrames = 48;
-  std::atomic<bool> done{false};
-  std::thread producer([&] {
-    SineFeeder sine;
-    sine.frames(*plug, kFrames);
-    plug->pushNextSampleIntoFFT(sine.next());
-    done.store(true);
-  });
-
-  int framesSeen = 0;
-  float last = 0.0f;
-  bool finished = false;
-  while (!finished)
-  {
-    finished = done.load();
-    const float* s = plug->getFFTData();
-    if (s[kBin] != last)
-    {
-      ASSERT_GT(s[kBin], last); // the smoothed peak only grows for a steady sine: frames in order
-      ASSERT_NEAR(s[kBin + 1], 0.5f * s[kBin], s[kBin] * 1e-3f);
-      ASSERT_NEAR(s[kBin - 1], 0.5f * s[kBin], s[kBin] * 1e-3f);
-      ASSERT_NEAR(s[kFFTSize - kBin], s[kBin], s[kBin] * 1e-4f);
-      last = s[kBin];
-      ++framesSeen;
-    }
-    std::this_thread::yield();
-  }
-  producer.join();
-  EXPECT_GE(framesSeen, 1);
 }

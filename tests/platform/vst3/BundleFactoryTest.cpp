@@ -127,6 +127,74 @@ TEST(Factory, RecordsCarryTheIdentity)
   EXPECT_EQ(qvtest::toUtf8(w.vendor, 64), "");
 }
 
+// Hosts cache these records and compare them across runs: every byte, padding after the texts included.
+TEST(Factory, RecordsMatchByteForByteWithZeroPadding)
+{
+  Module m;
+  ASSERT_TRUE(m.ok());
+  PFactoryInfo f;
+  std::memset(static_cast<void*>(&f), 0, sizeof f);
+  std::strcpy(f.vendor, "Varnobel");
+  f.flags = PFactoryInfo::kUnicode;
+  PFactoryInfo gotF;
+  std::memset(static_cast<void*>(&gotF), 0xA5, sizeof gotF);
+  ASSERT_EQ(m.factory()->getFactoryInfo(&gotF), kResultOk);
+  EXPECT_EQ(std::memcmp(&gotF, &f, sizeof f), 0);
+
+  PClassInfo2 c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  std::memcpy(c.cid, kClassId, 16);
+  c.cardinality = 0x7FFFFFFF;
+  std::strcpy(c.category, "Audio Module Class");
+  std::strcpy(c.name, "QUILLOVAR");
+  c.classFlags = 2;
+  std::strcpy(c.subCategories, "Fx|Filter");
+  std::strcpy(c.version, "1.2.1");
+  std::strcpy(c.sdkVersion, "VST 3.8.0");
+  PClassInfo2 got2;
+  std::memset(static_cast<void*>(&got2), 0xA5, sizeof got2);
+  FUnknownPtr<IPluginFactory2> f2(m.factory());
+  ASSERT_TRUE(f2);
+  ASSERT_EQ(f2->getClassInfo2(0, &got2), kResultOk);
+  EXPECT_EQ(std::memcmp(&got2, &c, sizeof c), 0);
+
+  PClassInfo c1;
+  std::memset(static_cast<void*>(&c1), 0, sizeof c1);
+  std::memcpy(c1.cid, kClassId, 16);
+  c1.cardinality = 0x7FFFFFFF;
+  std::strcpy(c1.category, "Audio Module Class");
+  std::strcpy(c1.name, "QUILLOVAR");
+  PClassInfo got1;
+  std::memset(static_cast<void*>(&got1), 0xA5, sizeof got1);
+  ASSERT_EQ(m.factory()->getClassInfo(0, &got1), kResultOk);
+  EXPECT_EQ(std::memcmp(&got1, &c1, sizeof c1), 0);
+
+  PClassInfoW w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  std::memcpy(w.cid, kClassId, 16);
+  w.cardinality = 0x7FFFFFFF;
+  std::strcpy(w.category, "Audio Module Class");
+  const char* name = "QUILLOVAR";
+  for (int i = 0; name[i]; ++i)
+    w.name[i] = static_cast<char16>(name[i]);
+  w.classFlags = 2;
+  std::strcpy(w.subCategories, "Fx|Filter");
+  const char* version = "1.2.1";
+  for (int i = 0; version[i]; ++i)
+    w.version[i] = static_cast<char16>(version[i]);
+  const char* sdk = "VST 3.8.0";
+  for (int i = 0; sdk[i]; ++i)
+    w.sdkVersion[i] = static_cast<char16>(sdk[i]);
+  PClassInfoW gotW;
+  std::memset(static_cast<void*>(&gotW), 0xA5, sizeof gotW);
+  FUnknownPtr<IPluginFactory3> f3(m.factory());
+  ASSERT_TRUE(f3);
+  ASSERT_EQ(f3->getClassInfoUnicode(0, &gotW), kResultOk);
+  EXPECT_EQ(std::memcmp(&gotW, &w, sizeof w), 0);
+  EXPECT_EQ(f3->getClassInfoUnicode(1, &gotW), kInvalidArgument);
+  EXPECT_EQ(f2->getClassInfo2(-1, &got2), kInvalidArgument);
+}
+
 TEST(Factory, CreateInstanceChecksClassAndInterface)
 {
   Module m;

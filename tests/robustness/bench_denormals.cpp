@@ -1,0 +1,100 @@
+// Long silence after loud input must cost no more than loud input itself: filter states decay
+// towards the denormal range, which x86 handles up to ~100x slower unless process() flushes
+// denormals to zero. Baseline: noise blocks at -6 dBFS. Compared: silent blocks following a
+// loud, resonant burst (the state decays through every magnitude), and a plain resonant IIR
+// run with and without flush-to-zero to show what the plug-in guards against.
+#include "HostBlock.h"
+
+#include "tests/host/Module.h"
+#include "tests/host/Plugin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <xmmintrin.h>
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr int kBlock = 512;
+
+struct Session {
+  qvtest::Module module;
+  qvtest::Plugin plugin{module};
+  qvtest::HostBlock block{2, kBlock, 64, false};
+  qvtest::ParameterChanges changes;
+
+  explicit Session(int model) {
+    plugin.setup(48000, kBlock, 64, 2);
+    changes.add(0, 0.3, 0);                 // cutoff low: long ringing
+    changes.add(1, 0.97, 0);                // resonance near self-oscillation
+    changes.add(2, model / 3.0, 0);
+    changes.add(5, 1.0, 0);                 // fully wet
+  }
+  void Loud() {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int b = 0; b < 40; ++b) {
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kBlock; ++i) block.SetInput(c, i, noise(rng));
+      plugin.processRaw(block.Data(kBlock, b == 0 ? &changes : nullptr));
+    }
+  }
+  void Fill(double amplitude, std::mt19937& rng) {
+    std::uniform_real_distribution<double> noise(-amplitude, amplitude);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < kBlock; ++i) block.SetInput(c, i, amplitude == 0.0 ? 0.0 : noise(rng));
+  }
+};
+
+void BM_NoiseBaseline(benchmark::State& state) {
+  Session s(static_cast<int>(state.range(0)));
+  s.Loud();
+  std::mt19937 rng(2);
+  s.Fill(0.5, rng);
+  for (auto _ : state) s.plugin.processRaw(s.block.Data(kBlock, nullptr));
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+void BM_SilenceAfterLoudInput(benchmark::State& state) {
+  Session s(static_cast<int>(state.range(0)));
+  s.Loud();
+  std::mt19937 rng(2);
+  s.Fill(0.0, rng);
+  // Every iteration is one more block of the same long silence.
+  for (auto _ : state) s.plugin.processRaw(s.block.Data(kBlock, nullptr));
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+// The tail of a two-pole resonator ringing out in silence, once its state has decayed into the
+// denormal range (the last stretch of every long silence without flushing).
+double RingOut(int samples) {
+  double y1 = 1e-310, y2 = 0.0, sum = 0.0;
+  constexpr double kPole = 0.99999999; // decays so slowly that the state stays denormal
+  const double a1 = 2.0 * kPole * std::cos(0.01), a2 = -kPole * kPole;
+  for (int i = 0; i < samples; ++i) {
+    const double y = a1 * y1 + a2 * y2;
+    y2 = y1;
+    y1 = y;
+    sum += y;
+  }
+  return sum;
+}
+
+void BM_ResonatorRingOut(benchmark::State& state) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(state.range(0) ? (saved | 0x8040u) : (saved & ~0x8040u));
+  for (auto _ : state) benchmark::DoNotOptimize(RingOut(1500000));
+  _mm_setcsr(saved);
+  state.SetItemsProcessed(state.iterations() * 1500000);
+}
+
+BENCHMARK(BM_NoiseBaseline)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SilenceAfterLoudInput)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResonatorRingOut)->ArgName("ftz")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
