@@ -22,3 +22,7 @@ endif()
 
 set(QV_INSTALL_VST3_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where the bundle is installed")
 install(DIRECTORY ${QV_BUNDLE_DIR} DESTINATION ${QV_INSTALL_VST3_DIR} USE_SOURCE_PERMISSIONS)
+
+# Export only the module's entry points: also keeps libstdc++'s unique symbols local, so hosts can unload it.
+target_link_options(QUILLOVAR PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/platform/vst3/exports.map)
+set_property(TARGET QUILLOVAR APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/vst3/exports.map)

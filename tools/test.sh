@@ -57,9 +57,14 @@ run_asan() {
   mkdir -p "$dir"
   (
     sanitizer_env
+    # Mesa unloads its DRI driver before LeakSanitizer looks, leaving its leaks in an "unknown
+    # module" that no suppression can name: preloaded, the driver stays mapped and lsan.supp applies.
+    local dri=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so preload=""
+    if [ -e "$dri" ]; then preload="$dri"; fi
     configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF &&
     cmake --build "$dir" --parallel "$jobs" &&
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900
+    ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" LD_PRELOAD="$preload" \
+      ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900
   )
 }
 

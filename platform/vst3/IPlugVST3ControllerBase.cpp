@@ -19,10 +19,16 @@ void IPlugVST3ControllerBase::InitializeParameters(IPlugAPIBase* plug, bool addB
 {
   if (!plug || mParameters.getParameterCount() > 0)
     return;
-  if (addBypassParameter)
-    mParameters.addParameter(std::make_unique<IPlugVST3BypassParameter>(kHostBypassParamID, kRootUnitId));
-  for (int i = 0; i < plug->NParams(); ++i)
-    mParameters.addParameter(std::make_unique<IPlugVST3Parameter>(*plug->GetParam(i), static_cast<ParamID>(i), kRootUnitId));
+  try {
+    if (addBypassParameter)
+      mParameters.addParameter(std::make_unique<IPlugVST3BypassParameter>(kHostBypassParamID, kRootUnitId));
+    for (int i = 0; i < plug->NParams(); ++i)
+      mParameters.addParameter(
+        std::make_unique<IPlugVST3Parameter>(*plug->GetParam(i), static_cast<ParamID>(i), kRootUnitId));
+  } catch (...) {
+    mParameters.removeAll(); // a failed build leaves no partial list for the next initialize to keep
+    throw;
+  }
 }
 
 void IPlugVST3ControllerBase::UpdateParams(IPlugAPIBase* plug, int bypass)

@@ -11,14 +11,16 @@ namespace {
 constexpr double kMinSegmentSeconds = 0.02;
 constexpr double kMaxSegmentSeconds = 0.6;
 constexpr double kMaxBurstSeconds = 0.01;
+constexpr int kBurstEvery = 4; // segments
 } // namespace
 
 SoakSignal::SoakSignal(std::uint32_t seed, double sampleRate) : mRng(seed), mSampleRate(sampleRate) { StartSegment(); }
 
 void SoakSignal::StartSegment() {
-  std::uniform_int_distribution<int> kind(0, static_cast<int>(Kind::kCount) - 1);
+  // Every fourth segment is a NaN/inf burst, so even a short soak has several.
+  std::uniform_int_distribution<int> kind(0, static_cast<int>(Kind::kNonFinite) - 1);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  mKind = static_cast<Kind>(kind(mRng));
+  mKind = ++mSegments % kBurstEvery == 0 ? Kind::kNonFinite : static_cast<Kind>(kind(mRng));
   const double seconds = mKind == Kind::kNonFinite
                              ? kMaxBurstSeconds * (0.01 + unit(mRng))
                              : kMinSegmentSeconds + (kMaxSegmentSeconds - kMinSegmentSeconds) * unit(mRng);
@@ -57,7 +59,10 @@ double SoakSignal::Next(int channel) {
 void SoakSignal::Fill(double* const* channels, int nChannels, int n) {
   for (int i = 0; i < n; ++i) {
     if (mRemaining <= 0) StartSegment();
-    for (int c = 0; c < nChannels; ++c) channels[c][i] = Next(c);
+    for (int c = 0; c < nChannels; ++c) {
+      channels[c][i] = Next(c);
+      if (!std::isfinite(channels[c][i])) ++mNonFinite;
+    }
     mPhase += mIncrement;
     ++mPosition;
     --mRemaining;

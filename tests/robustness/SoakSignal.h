@@ -15,8 +15,8 @@ public:
   // Fills n frames of each channel; a segment may end inside the block.
   void Fill(double* const* channels, int nChannels, int n);
 
-  // True while the current segment injects NaN and infinity.
-  bool InBurst() const { return mKind == Kind::kNonFinite; }
+  // Non-finite samples handed out so far.
+  std::int64_t NonFiniteCount() const { return mNonFinite; }
   Kind CurrentKind() const { return mKind; }
 
 private:
@@ -32,6 +32,8 @@ private:
   double mIncrement = 0.0;     // radians per frame
   std::int64_t mPosition = 0;  // frames into the segment
   int mPeriod = 1;             // frames, square and impulses
+  std::int64_t mSegments = 0;
+  std::int64_t mNonFinite = 0;
 };
 
 } // namespace qvtest

@@ -67,12 +67,11 @@ TEST_P(Soak, HostileAudioAndAutomationKeepEveryOutputFiniteBoundedAndFreeOfBurst
 
   const auto totalFrames = static_cast<std::int64_t>(kSoakSecondsPerCase * SoakScale() * c.sampleRate);
   double peak = 0.0;
-  std::int64_t nonFinite = 0, overCeiling = 0, twinDiffs = 0, firstTwinDiff = -1, bursts = 0;
+  std::int64_t nonFinite = 0, overCeiling = 0, twinDiffs = 0, firstTwinDiff = -1;
   for (std::int64_t pos = 0; pos < totalFrames;) {
     // Mostly host-sized blocks, now and then anything from 1 frame up.
     const int n = rng() % 4 == 0 ? blockSize(rng) : 64 << (rng() % 5);
     signal.Fill(inPtr, c.channels, n);
-    if (signal.InBurst()) ++bursts;
     for (int ch = 0; ch < c.channels; ++ch)
       for (int i = 0; i < n; ++i) {
         const double x = in[ch][i];
@@ -109,7 +108,7 @@ TEST_P(Soak, HostileAudioAndAutomationKeepEveryOutputFiniteBoundedAndFreeOfBurst
   EXPECT_EQ(nonFinite, 0) << "non-finite output samples";
   EXPECT_EQ(overCeiling, 0) << "samples above the ceiling " << kOutputCeiling << "; peak " << peak;
   EXPECT_EQ(twinDiffs, 0) << "the twin without NaN/inf input differs from frame " << firstTwinDiff;
-  EXPECT_GT(bursts, 0) << "the soak played no NaN/inf burst";
+  EXPECT_GT(signal.NonFiniteCount(), 0) << "the soak played no NaN/inf burst";
 
   // Still a working filter after all that: default setting, a sine in, a live signal out.
   qvtest::ParameterChanges reset;

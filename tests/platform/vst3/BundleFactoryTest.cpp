@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 using namespace Steinberg;
@@ -56,6 +57,20 @@ TEST(Bundle, ModuleEntriesAreCountedAndInitHooksAlwaysSucceed)
   EXPECT_TRUE(m.moduleExit());
   EXPECT_FALSE(m.moduleExit());
   EXPECT_FALSE(bundleExit());
+}
+
+TEST(Bundle, UnloadsCompletelyAfterAnInstanceWasUsed)
+{
+  {
+    Module m;
+    ASSERT_TRUE(m.ok()) << m.error();
+    qvtest::Plugin p(m);
+    p.setup(48000.0, 512, 32, 2);
+    qvtest::Buffers in(2, std::vector<double>(512, 0.25)), out;
+    p.process(in, out);
+  }
+  // A host that rescans in the same process must get the new binary, not a stale one.
+  EXPECT_EQ(dlopen(qvtest::bundleSoPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST(Factory, LaterCallsReturnTheSameFactoryOneReferenceHigher)

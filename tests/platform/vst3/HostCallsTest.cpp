@@ -198,13 +198,14 @@ TEST_F(HostCalls, OddProcessCallsAreHarmlessAndStillFlushParameters)
   data.symbolicSampleSize = kSample32;
   inBus.numChannels = outBus.numChannels = 1;
   EXPECT_EQ(plugin.processRaw(data), kResultOk);
-  float* four[4] = {ol.data(), orr.data(), l.data(), r.data()};
+  std::vector<float> extra2(64, 3.f), extra3(64, 3.f);
+  float* four[4] = {ol.data(), orr.data(), extra2.data(), extra3.data()};
   outBus.numChannels = 4;
   outBus.channelBuffers32 = four;
   inBus.numChannels = 2;
   EXPECT_EQ(plugin.processRaw(data), kResultOk);
   for (int i = 0; i < 64; ++i)
-    ASSERT_TRUE(l[i] == 0.f && r[i] == 0.f); // channels beyond the processed two are silenced
+    ASSERT_TRUE(extra2[i] == 0.f && extra3[i] == 0.f); // channels beyond the processed two are silenced
 }
 
 TEST_F(HostCalls, ProcessBeforeSetupAndAfterStopIsSafe)
