@@ -58,10 +58,12 @@ public:
   // Main thread: component state (Quillovar's own loader; the writer adds the null-stream answer).
   void OnRestoreState() override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+  // Audio thread.
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  // Main thread.
   Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
   Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
   // Audio thread.
-  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   // Set-up thread, while no block runs.
   void OnReset() override;

@@ -183,7 +183,7 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
 
   // 7. Drive and model per oversampled sample; the tuning moves once per host frame.
   const double driftStep = (kDriftRateBase + kDriftRateAnalog * A) * 2.0 * kPi / (4.0 * sr);
-  const double tuningScale = kPi / (4.0 * sr);
+  const double tuningRate = 4.0 * sr; // Hz, the models' rate
   const double modelFadeStep = 1.0 / (4.0 * sr * kFadeSeconds);
   const double detune[kMaxChannels] = {kDetuneLeft, kDetuneRight};
   for (int frame = 0; frame < n; ++frame)
@@ -191,7 +191,8 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
     mSmoothedCutoff = mSmoothedCutoff + kCutoffGlide * (cutoff - mSmoothedCutoff);
     mDriftPhase = mDriftPhase + driftStep;
     const double drift = A * kDriftDepth * std::sin(mDriftPhase);
-    const double g = clampTuning(std::tan((1.0 + kCutoffResonanceLift * r) * mSmoothedCutoff * (1.0 + drift) * tuningScale));
+    const double g =
+      clampTuning(std::tan((1.0 + kCutoffResonanceLift * r) * mSmoothedCutoff * (1.0 + drift) * kPi / tuningRate));
 
     for (int k = 0; k < kOversampleFactor; ++k)
     {

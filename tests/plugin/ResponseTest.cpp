@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 
 namespace
@@ -44,6 +46,79 @@ INSTANTIATE_TEST_SUITE_P(
                     CutoffCase{kModelProphet, false, 0.0f, 1.0 / (1.0 + 0.92 * 0.92), 1e-5},
                     CutoffCase{kModelWasp, false, 0.0f, 0.61, 0.01}, CutoffCase{kModelWasp, false, 100.0f, 10.4, 0.1},
                     CutoffCase{4, false, 50.0f, 1.0, 0.0}, CutoffCase{-1, true, 50.0f, 1.0, 0.0}));
+
+namespace
+{
+// The response written out term by term, each denominator in its stated order.
+float referenceMagnitude(float freqHz, const Quillovar::FilterDisplayState& st)
+{
+  using C = std::complex<double>;
+  constexpr double kPi = 3.141592653589793;
+  const float f = freqHz >= 20.0f ? freqHz : 20.0f;
+  const double wd = std::tan(static_cast<double>(f) * kPi / st.sampleRate);
+  const double wc = std::tan(static_cast<double>(st.cutoffHz) * kPi / st.sampleRate);
+  const C s(0.0 / wc, wd / wc);
+  const float r = st.resonance * 0.01f;
+  const double R = r;
+  const C one(1.0, 0.0);
+  C H = one;
+  double g = 1.0;
+  auto ladder = [&](double scale) {
+    const C h1 = one / C(1.0 + scale * s.real(), scale * s.imag());
+    const C h2 = h1 * h1;
+    const C h4 = h2 * h2;
+    const double k = (4.0 * R) * 0.99;
+    return (st.fourPole ? h4 : h2) / C(k * h4.real() + 1.0, k * h4.imag());
+  };
+  auto svf = [&](const C& x, double d) {
+    const C x2 = x * x;
+    C h = one / C(d * x.real() + x2.real() + 1.0, d * x.imag() + x2.imag());
+    return st.fourPole ? h * h : h;
+  };
+  switch (st.model)
+  {
+  case 0:
+    H = ladder(1.0);
+    g = 1.0 + 0.05 * R;
+    break;
+  case 1:
+    H = svf(s, std::max(2.0 * (1.0 - static_cast<double>(std::min(r, 0.99f))), 0.02));
+    g = 1.0 + 0.1 * R;
+    break;
+  case 2:
+    H = ladder(0.92);
+    g = 1.0 + 0.45 * R;
+    break;
+  case 3:
+    H = svf(C(0.0, wd) / (1.06 * wc), 2.0 * (1.0 - static_cast<double>(std::min(r, 0.995f))));
+    g = 1.15;
+    break;
+  default:
+    break;
+  }
+  double m = std::hypot(g * H.real(), g * H.imag());
+  if (m < 1e-5 || std::isnan(m))
+    m = 1e-5;
+  return static_cast<float>(m);
+}
+} // namespace
+
+TEST(Response, EqualsTheFormulasWrittenOutTermByTerm)
+{
+  PlugPtr plug = makePlug();
+  for (double rate : {22050.0, 44100.0, 96000.0})
+    for (float cutoff : {20.0f, 250.0f, 1000.0f, 7919.0f, 20000.0f})
+      for (float res : {0.0f, 12.3f, 50.0f, 99.0f, 99.4f, 99.6f, 100.0f})
+        for (int model = -1; model <= 4; ++model)
+          for (bool fourPole : {false, true})
+          {
+            const Quillovar::FilterDisplayState st{cutoff, res, model, fourPole, rate};
+            for (float f = 10.0f; f < 24000.0f; f *= 1.037f)
+              ASSERT_EQ(plug->getFilterMagnitudeAtFreq(f, st), referenceMagnitude(f, st))
+                << "rate " << rate << " cutoff " << cutoff << " res " << res << " model " << model << " 4-pole "
+                << fourPole << " f " << f;
+          }
+}
 
 TEST(Response, BelowTwentyHertzIsAnsweredForTwentyHertz)
 {
