@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 
 namespace iplug {
@@ -75,18 +76,107 @@ std::string GetBundleDir()
   return std::string(bundle);
 }
 
-std::string GetUserMusicDir()
+namespace {
+
+// The folder of a well-formed XDG_MUSIC_DIR="$HOME/..." or ="/..." line ($HOME becomes home); "" otherwise.
+std::string ParseUserDirsMusicLine(std::string_view line, const std::string& home)
 {
-  if (const char* xdg = std::getenv("XDG_MUSIC_DIR"); xdg && *xdg)
-    return xdg;
+  constexpr std::string_view kKey = "XDG_MUSIC_DIR", kHome = "$HOME";
+  auto skipBlanks = [&line] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.remove_prefix(1);
+  };
+  skipBlanks();
+  if (line.substr(0, kKey.size()) != kKey)
+    return {};
+  line.remove_prefix(kKey.size());
+  skipBlanks();
+  if (line.empty() || line.front() != '=')
+    return {};
+  line.remove_prefix(1);
+  skipBlanks();
+  if (line.empty() || line.front() != '"')
+    return {};
+  line.remove_prefix(1);
+  std::string out;
+  if (line.substr(0, kHome.size()) == kHome && (line.size() > kHome.size() &&
+                                                (line[kHome.size()] == '/' || line[kHome.size()] == '"'))) {
+    if (home.empty())
+      return {};
+    out = home;
+    line.remove_prefix(kHome.size());
+  } else if (line.empty() || line.front() != '/') {
+    return {}; // only "$HOME/..." and absolute paths are valid here
+  }
+  // Backslash escapes as the shell reads them inside double quotes; any other expansion is not ours to do.
+  bool closed = false;
+  while (!line.empty()) {
+    const char c = line.front();
+    line.remove_prefix(1);
+    if (c == '"') {
+      closed = true;
+      break;
+    }
+    if (c == '$' || c == '`')
+      return {};
+    if (c == '\\') {
+      if (line.empty())
+        return {};
+      out += line.front();
+      line.remove_prefix(1);
+      continue;
+    }
+    out += c;
+  }
+  skipBlanks();
+  if (!closed || !(line.empty() || line.front() == '#'))
+    return {};
+  return out;
+}
+
+std::string HomeDir()
+{
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
     const passwd* pw = ::getpwuid(::getuid());
     home = pw ? pw->pw_dir : nullptr;
   }
-  if (!home || !*home)
+  return home && *home ? std::string(home) : std::string();
+}
+
+// XDG_MUSIC_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config); the last valid line wins.
+std::string MusicDirFromUserDirs(const std::string& home)
+{
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string path;
+  if (config && config[0] == '/')
+    path = config; // a relative value is invalid and ignored
+  else if (!home.empty())
+    path = home + "/.config";
+  else
     return {};
-  return std::string(home) + "/Music";
+  std::ifstream file(path + "/user-dirs.dirs");
+  std::string line, found;
+  while (std::getline(file, line)) {
+    std::string dir = ParseUserDirsMusicLine(line, home);
+    if (!dir.empty())
+      found = std::move(dir);
+  }
+  return found;
+}
+
+} // namespace
+
+std::string GetUserMusicDir()
+{
+  if (const char* xdg = std::getenv("XDG_MUSIC_DIR"); xdg && *xdg)
+    return xdg;
+  const std::string home = HomeDir();
+  if (std::string dir = MusicDirFromUserDirs(home); !dir.empty())
+    return dir;
+  if (home.empty())
+    return {};
+  return home + "/Music";
 }
 
 std::string LocateResource(const char* name, const char* type, const char* sharedSubPath, const char* bundleDir)

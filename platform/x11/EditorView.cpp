@@ -120,6 +120,8 @@ public:
     int width = 0, height = 0;
     CurrentSize(width, height);
     mWindow = x11::X11Window::Create(reinterpret_cast<unsigned long>(parent), width, height);
+    mAgreedWidth = width;
+    mAgreedHeight = height;
     if (!mWindow) {
       ReleaseRunLoop();
       return kResultFalse;
@@ -136,11 +138,13 @@ public:
       return kResultFalse;
     }
 
-    mDelegate.mResizeHostView = [this](int w, int h) { return AskHostForSize(w, h); };
+    // The toolkit asks in window pixels; the host hears physical ones (SyncHostSize).
+    mDelegate.mResizeHostView = [this](int, int) { return SyncHostSize(); };
     // The toolkit makes its drawing context while opening: ours must be current.
     const bool current = mWindow->BeginDraw();
     mDelegate.OpenWindow(static_cast<igraphics::IPlatformView*>(this));
     if (current) mWindow->EndDraw(false);
+    SyncHostSize();
     mNeedsDraw = true;
     return kResultOk;
   }
@@ -224,7 +228,7 @@ public:
     if (!rect) return kInvalidArgument;
     // The configuration's limits, held by the delegate.
     int width = rect->getWidth(), height = rect->getHeight();
-    mDelegate.ConstrainEditorSize(width, height);
+    ConstrainPhysical(width, height);
     rect->right = rect->left + width;
     rect->bottom = rect->top + height;
     return kResultTrue;
@@ -239,6 +243,7 @@ public:
       const bool current = mWindow && mWindow->BeginDraw();
       ui->SetScreenScale(mContentScale);
       if (current) mWindow->EndDraw(false);
+      SyncHostSize();
       mNeedsDraw = true;
     }
     return kResultTrue;
@@ -278,8 +283,8 @@ public:
   void MoveMouseCursor(float x, float y) override
   {
     if (!mWindow) return;
-    mLastX = static_cast<int>(std::lround(x));
-    mLastY = static_cast<int>(std::lround(y));
+    mLastX = static_cast<int>(std::lround(x * mContentScale));
+    mLastY = static_cast<int>(std::lround(y * mContentScale));
     if (mCursorLocked) {
       mLockX = mLastX;
       mLockY = mLastY;
@@ -293,7 +298,12 @@ public:
   }
 
   float GetScreenScale() const override { return mContentScale; }
-  void RequestRedraw() override { mNeedsDraw = true; }
+  // The toolkit calls this after every rescale, also when it did not ask the host (same window size).
+  void RequestRedraw() override
+  {
+    mNeedsDraw = true;
+    SyncHostSize();
+  }
 
 private:
   // Keeps the view alive through a callback that may make the host release it.
@@ -305,15 +315,67 @@ private:
 
   igraphics::IGraphics* UI() { return mWindow ? mDelegate.GetUI() : nullptr; }
 
-  // Host pixels: the delegate's editor size, the window's while it is open, else a default.
+  // Physical pixels of the editor at the host's content scale (window pixels x content scale, truncated).
+  void PhysicalSize(const igraphics::IGraphics& ui, int& width, int& height) const
+  {
+    width = static_cast<int>(static_cast<float>(ui.Width()) * ui.GetDrawScale() * mContentScale);
+    height = static_cast<int>(static_cast<float>(ui.Height()) * ui.GetDrawScale() * mContentScale);
+  }
+
+  // The configuration's size limits hold at content scale 1 and grow with it.
+  void ConstrainPhysical(int& width, int& height) const
+  {
+    const auto clamp = [this](int n, int lo, int hi) {
+      const int scaledLo = static_cast<int>(static_cast<float>(lo) * mContentScale);
+      const int scaledHi = static_cast<int>(static_cast<float>(hi) * mContentScale);
+      return std::clamp(n, scaledLo, std::max(scaledLo, scaledHi));
+    };
+    width = clamp(width, mDelegate.GetMinWidth(), mDelegate.GetMaxWidth());
+    height = clamp(height, mDelegate.GetMinHeight(), mDelegate.GetMaxHeight());
+  }
+
+  // Physical pixels as the host sees them: while open, the delegate's editor size (kept physical by
+  // SyncHostSize); before, the size the editor will open at (the remembered size and draw scale, or
+  // the configured size) times the content scale.
   void CurrentSize(int& width, int& height)
   {
+    if (UI()) {
+      width = mDelegate.GetEditorWidth();
+      height = mDelegate.GetEditorHeight();
+      return;
+    }
+    const float lastScale = mDelegate.GetLastScale();
+    if (mDelegate.GetLastWidth() > 0 && mDelegate.GetLastHeight() > 0 && lastScale > 0.f) {
+      width = static_cast<int>(static_cast<float>(mDelegate.GetLastWidth()) * lastScale * mContentScale);
+      height = static_cast<int>(static_cast<float>(mDelegate.GetLastHeight()) * lastScale * mContentScale);
+      ConstrainPhysical(width, height);
+      return;
+    }
     width = mDelegate.GetEditorWidth();
     height = mDelegate.GetEditorHeight();
     if (width <= 0 || height <= 0) {
       width = mHostWidth > 0 ? mHostWidth : kFallbackWidth;
       height = mHostHeight > 0 ? mHostHeight : kFallbackHeight;
+    } else {
+      width = static_cast<int>(static_cast<float>(width) * mContentScale);
+      height = static_cast<int>(static_cast<float>(height) * mContentScale);
     }
+  }
+
+  // Keeps the delegate's editor size at the editor's physical size and asks the host only when that
+  // differs from what the host last learned from us. Returns whether the host has that size.
+  bool SyncHostSize()
+  {
+    igraphics::IGraphics* ui = UI();
+    if (!ui) return false;
+    int width = 0, height = 0;
+    PhysicalSize(*ui, width, height);
+    ConstrainPhysical(width, height);
+    mDelegate.SetEditorSize(width, height);
+    if (width == mAgreedWidth && height == mAgreedHeight) return true;
+    mAgreedWidth = width;
+    mAgreedHeight = height;
+    return AskHostForSize(width, height);
   }
 
   bool AskHostForSize(int width, int height)
@@ -327,12 +389,11 @@ private:
     return granted;
   }
 
-  // The child window always has the size we draw at: the editor's window size when open.
+  // The child window always has the size we draw at: the editor's physical size when open.
   void DrawSize(int& width, int& height)
   {
     if (igraphics::IGraphics* ui = UI()) {
-      width = ui->WindowWidth();
-      height = ui->WindowHeight();
+      PhysicalSize(*ui, width, height);
     } else {
       CurrentSize(width, height);
     }
@@ -389,7 +450,7 @@ private:
           OnButtonDown(ui, e);
           break;
         case x11::WindowEvent::Type::kButtonUp:
-          if (e.button < 1 || e.button > 3 || !(mButtonsDown & (1u << e.button))) break;
+          if (!IsPressButton(e.button) || !(mButtonsDown & (1u << e.button))) break;
           mButtonsDown &= ~(1u << e.button);
           mLastX = e.x;
           mLastY = e.y;
@@ -401,7 +462,7 @@ private:
         case x11::WindowEvent::Type::kEnter:
           mLastX = e.x;
           mLastY = e.y;
-          if (ui && !mButtonsDown) ui->OnMouseOver(static_cast<float>(e.x), static_cast<float>(e.y), Mods(e));
+          if (ui && !mButtonsDown) ui->OnMouseOver(Win(e.x), Win(e.y), Mods(e));
           break;
         case x11::WindowEvent::Type::kLeave:
           if (ui && !mButtonsDown) ui->OnMouseOut();
@@ -415,19 +476,24 @@ private:
     }
   }
 
+  // Physical X11 pixels to the toolkit's window pixels.
+  float Win(int physical) const { return static_cast<float>(physical) / mContentScale; }
   // While the pointer is held, controls see it where it was locked.
-  float PointerX(const x11::WindowEvent& e) const { return static_cast<float>(mCursorLocked ? mLockX : e.x); }
-  float PointerY(const x11::WindowEvent& e) const { return static_cast<float>(mCursorLocked ? mLockY : e.y); }
+  float PointerX(const x11::WindowEvent& e) const { return Win(mCursorLocked ? mLockX : e.x); }
+  float PointerY(const x11::WindowEvent& e) const { return Win(mCursorLocked ? mLockY : e.y); }
+
+  // X buttons that press controls: 1 left, 3 right (2 middle, 4/5 wheel, 6/7 horizontal wheel do not).
+  static bool IsPressButton(int button) { return button == 1 || button == 3; }
 
   void OnButtonDown(igraphics::IGraphics* ui, const x11::WindowEvent& e)
   {
     if (e.button == 4 || e.button == 5) {
       mLastX = e.x;
       mLastY = e.y;
-      if (ui) ui->OnMouseWheel(static_cast<float>(e.x), static_cast<float>(e.y), Mods(e), e.button == 4 ? 1.f : -1.f);
+      if (ui) ui->OnMouseWheel(Win(e.x), Win(e.y), Mods(e), e.button == 4 ? 1.f : -1.f);
       return;
     }
-    if (e.button < 1 || e.button > 3) return;
+    if (!IsPressButton(e.button)) return; // middle, horizontal wheel and extra buttons change nothing
     const int clicks = mClicks.Press(e.button, e.x, e.y, e.timeMs);
     mButtonsDown |= 1u << e.button;
     mLastX = e.x;
@@ -435,9 +501,9 @@ private:
     if (!ui) return;
     const igraphics::IMouseMod mod = Mods(e);
     if (clicks == 2)
-      ui->OnMouseDblClick(static_cast<float>(e.x), static_cast<float>(e.y), mod);
+      ui->OnMouseDblClick(Win(e.x), Win(e.y), mod);
     else
-      ui->OnMouseDown(static_cast<float>(e.x), static_cast<float>(e.y), mod);
+      ui->OnMouseDown(Win(e.x), Win(e.y), mod);
   }
 
   void OnMotion(igraphics::IGraphics* ui, const x11::WindowEvent& e)
@@ -451,8 +517,7 @@ private:
       mLastX = mLockX;
       mLastY = mLockY;
       if (ui && mButtonsDown)
-        ui->OnMouseDrag(static_cast<float>(mLockX), static_cast<float>(mLockY), static_cast<float>(dX),
-                        static_cast<float>(dY), Mods(e));
+        ui->OnMouseDrag(Win(mLockX), Win(mLockY), Win(dX), Win(dY), Mods(e));
       return;
     }
     const int dX = e.x - mLastX, dY = e.y - mLastY;
@@ -461,10 +526,9 @@ private:
     if (!ui) return;
     if (mButtonsDown) {
       if (dX != 0 || dY != 0)
-        ui->OnMouseDrag(static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(dX),
-                        static_cast<float>(dY), Mods(e));
+        ui->OnMouseDrag(Win(e.x), Win(e.y), Win(dX), Win(dY), Mods(e));
     } else {
-      ui->OnMouseOver(static_cast<float>(e.x), static_cast<float>(e.y), Mods(e));
+      ui->OnMouseOver(Win(e.x), Win(e.y), Mods(e));
     }
   }
 
@@ -527,8 +591,9 @@ private:
   Linux::IRunLoop* mRunLoop = nullptr;
   std::unique_ptr<x11::X11Window> mWindow;
   x11::ClickCounter mClicks;
-  float mContentScale = 1.f;
+  float mContentScale = 1.f; // physical pixels per window pixel, from the host
   int mHostWidth = 0, mHostHeight = 0;
+  int mAgreedWidth = 0, mAgreedHeight = 0; // physical size the host last learned from us while open
   bool mNeedsDraw = false;
   unsigned mButtonsDown = 0; // bit n = button n held
   int mLastX = 0, mLastY = 0;

@@ -72,8 +72,9 @@ TEST_P(EditorRender, KnobDotsSitAtTheDefaultValues)
     const Dot dot = knobDot(c.bounds, v);
     EXPECT_TRUE(near(h.pixel(dot.x, dot.y), kAmber, 3)) << "param " << c.param;
     // The black ring between 0.12 r and 0.16 r, where it is wide enough to hold a whole pixel.
-    if (0.04f * dot.r * GetParam() >= 2.5f)
+    if (0.04f * dot.r * GetParam() >= 2.5f) {
       EXPECT_TRUE(near(h.pixel(dot.x, dot.y + 0.14f * dot.r), kDotRing, 6)) << "param " << c.param;
+    }
     // The place of the opposite value shows the cap, not the dot.
     const Dot other = knobDot(c.bounds, v < 0.5 ? 1.0 : 0.0);
     const IColor cap = h.pixel(other.x, other.y);

@@ -50,9 +50,83 @@ TEST(LocateResource, MusicFolderFallsBackToHomeMusic)
   Places p;
   ScopedEnv xdg("XDG_MUSIC_DIR", nullptr);
   ScopedEnv home("HOME", p.tmp.Path().c_str());
+  ScopedEnv config("XDG_CONFIG_HOME", nullptr);
   EXPECT_EQ(iplug::GetUserMusicDir(), p.music);
   p.tmp.Write("Music/quillovar/Resources/back.png", "m");
   EXPECT_EQ(iplug::LocateResource("back.png", "png", "quillovar", p.bundle.c_str()), p.MusicRes("back.png"));
+}
+
+// A home with a desktop's user-dirs.dirs; the environment variable stays unset unless a test sets it.
+struct UserDirsHome {
+  TempDir tmp;
+  std::string home = tmp.Path().string();
+  ScopedEnv homeEnv {"HOME", home.c_str()};
+  ScopedEnv xdgEnv {"XDG_MUSIC_DIR", nullptr};
+  ScopedEnv configEnv {"XDG_CONFIG_HOME", nullptr};
+  void WriteDirs(const std::string& text, const std::string& configDir = ".config")
+  {
+    tmp.Write(configDir + "/user-dirs.dirs", text);
+  }
+};
+
+TEST(UserMusicDir, ReadsTheDesktopsUserDirsFileAfterTheEnvironment)
+{
+  UserDirsHome h;
+  h.WriteDirs("# written by xdg-user-dirs-update\n"
+              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+              "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+              "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+  EXPECT_EQ(iplug::GetUserMusicDir(), h.home + "/Musik");
+  {
+    ScopedEnv env("XDG_MUSIC_DIR", "/srv/audio");
+    EXPECT_EQ(iplug::GetUserMusicDir(), "/srv/audio") << "the environment variable comes first";
+  }
+  // $XDG_CONFIG_HOME moves the file; without one there, ~/Music.
+  const std::string other = (h.tmp.Path() / "cfg").string();
+  ScopedEnv config("XDG_CONFIG_HOME", other.c_str());
+  EXPECT_EQ(iplug::GetUserMusicDir(), h.home + "/Music");
+  h.WriteDirs("XDG_MUSIC_DIR=\"/media/Sammlung\"\n", "cfg");
+  EXPECT_EQ(iplug::GetUserMusicDir(), "/media/Sammlung");
+}
+
+TEST(UserMusicDir, SharedResourcesAreFoundInTheUserDirsMusicFolder)
+{
+  UserDirsHome h;
+  h.WriteDirs("XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
+  const std::string found = h.tmp.Write("Musik/quillovar/Resources/back.png", "m").string();
+  h.tmp.Write("Music/quillovar/Resources/back.png", "default");
+  const std::string noBundle = (h.tmp.Path() / "None.vst3").string();
+  EXPECT_EQ(iplug::LocateResource("back.png", "png", "quillovar", noBundle.c_str()), found);
+}
+
+TEST(UserMusicDir, MalformedOrForeignLinesCountAsAbsent)
+{
+  struct Case { const char* file; const char* expect; }; // expect: relative to home, or absolute
+  const Case cases[] = {
+    {"XDG_MUSIC_DIR=\"$HOME/Musik\"", "/Musik"},
+    {"  XDG_MUSIC_DIR = \"$HOME/Mu sik\"  # comment", "/Mu sik"},
+    {"XDG_MUSIC_DIR=\"$HOME/Say \\\"Hi\\\"\"", "/Say \"Hi\""},
+    {"XDG_MUSIC_DIR=\"$HOME/A\"\nXDG_MUSIC_DIR=\"$HOME/B\"", "/B"},
+    {"XDG_MUSIC_DIR=\"$HOME/A\"\nXDG_MUSIC_DIR=\"$HOME/$(rm -rf x)\"", "/A"},
+    {"XDG_MUSIC_DIR=$HOME/Musik", "/Music"},
+    {"XDG_MUSIC_DIR=\"$HOME/Musik", "/Music"},
+    {"XDG_MUSIC_DIR=\"$HOME/Musik\" extra", "/Music"},
+    {"XDG_MUSIC_DIR=\"Musik\"", "/Music"},
+    {"XDG_MUSIC_DIR=\"$HOMEX/Musik\"", "/Music"},
+    {"XDG_MUSIC_DIR=\"${HOME}/Musik\"", "/Music"},
+    {"XDG_MUSIC_DIR=\"$HOME/`id`\"", "/Music"},
+    {"XDG_MUSIC_DIR=\"\"", "/Music"},
+    {"export XDG_MUSIC_DIR=\"$HOME/Musik\"", "/Music"},
+    {"# XDG_MUSIC_DIR=\"$HOME/Musik\"", "/Music"},
+    {"XDG_MUSIC_DIRS=\"$HOME/Musik\"", "/Music"},
+    {"XDG_DOWNLOAD_DIR=\"$HOME/Musik\"", "/Music"},
+    {"", "/Music"},
+  };
+  for (const Case& c : cases) {
+    UserDirsHome h;
+    h.WriteDirs(std::string(c.file) + "\n");
+    EXPECT_EQ(iplug::GetUserMusicDir(), h.home + c.expect) << c.file;
+  }
 }
 
 TEST(LocateResource, TestExecutableIsNotInABundle)

@@ -76,11 +76,14 @@ public:
       g->AttachPanelBackground(IPattern(IColor(255, 28, 29, 33)));
       g->AttachControl(new RecordingControl(kPadBounds, log));
       g->SetScaleConstraints(0.75f, 2.f);
+      if (withResizer) g->AttachCornerResizer(EUIResizerMode::Scale, false, IColor(180, 130, 140, 150),
+                                              IColor(255, 255, 160, 0), IColor(255, 255, 160, 0), 18.f);
       ++layouts;
     };
   }
   std::vector<std::string> log;
   int layouts = 0;
+  bool withResizer = false;
 };
 
 // Counts the references that the view takes on its owner.
@@ -116,6 +119,31 @@ protected:
     }
   }
 
+  IPlugViewContentScaleSupport* ContentScale()
+  {
+    void* obj = nullptr;
+    if (mView->queryInterface(IPlugViewContentScaleSupport_iid, &obj) != kResultOk) return nullptr;
+    auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+    scale->release(); // the view outlives every use in a test
+    return scale;
+  }
+  void ExpectHostAndWindowSize(int w, int h)
+  {
+    ASSERT_FALSE(mFrame.Requests().empty());
+    EXPECT_EQ(mFrame.Requests().back().width, w);
+    EXPECT_EQ(mFrame.Requests().back().height, h);
+    ViewRect r;
+    ASSERT_EQ(mView->getSize(&r), kResultTrue);
+    EXPECT_EQ(r.getWidth(), w);
+    EXPECT_EQ(r.getHeight(), h);
+    EXPECT_EQ(mDelegate.GetEditorWidth(), w);
+    EXPECT_EQ(mDelegate.GetEditorHeight(), h);
+    Pump(60ms);
+    int cw = 0, ch = 0;
+    ASSERT_TRUE(mHost->Size(Child(), cw, ch));
+    EXPECT_EQ(cw, w);
+    EXPECT_EQ(ch, h);
+  }
   bool Attach() { return mView->attached(reinterpret_cast<void*>(mHost->Id()), kPlatformTypeX11EmbedWindowID) == kResultOk; }
   unsigned long Child()
   {
@@ -192,6 +220,14 @@ TEST_F(EditorViewTest, ClampsSizesToTheEditorsLimits)
     EXPECT_EQ(r.getHeight(), c.expectH) << c.h;
   }
   EXPECT_EQ(mView->checkSizeConstraint(nullptr), kInvalidArgument);
+  // The limits are in the host's pixels at content scale 1 and grow with it.
+  ASSERT_EQ(ContentScale()->setContentScaleFactor(2.f), kResultTrue);
+  for (const Case& c : {Case{1600, 1160, 1600, 1160}, Case{100, 100, 532, 420}, Case{5000, 5000, 4800, 3780}}) {
+    ViewRect r(0, 0, c.w, c.h);
+    ASSERT_EQ(mView->checkSizeConstraint(&r), kResultTrue);
+    EXPECT_EQ(r.getWidth(), c.expectW) << c.w;
+    EXPECT_EQ(r.getHeight(), c.expectH) << c.h;
+  }
 }
 
 TEST_F(EditorViewTest, DrawsTheEditorThroughTheHostsRunLoopTimer)
@@ -247,6 +283,121 @@ TEST_F(EditorViewTest, PassesTheHostsContentScaleAsScreenScale)
     EXPECT_EQ(scale->setContentScaleFactor(bad), kResultFalse) << bad;
   EXPECT_EQ(mDelegate.GetUI()->GetScreenScale(), 1.25f);
   scale->release();
+}
+
+// X11 pixels are physical: the host's content scale multiplies the window, the drawing and the
+// size the host hears, while controls keep editor pixels at the user's draw scale.
+TEST_F(EditorViewTest, HostContentScaleMultipliesWindowDrawingAndPointer)
+{
+  IPlugViewContentScaleSupport* scale = ContentScale();
+  ASSERT_NE(scale, nullptr);
+  ASSERT_EQ(scale->setContentScaleFactor(2.f), kResultTrue);
+  ViewRect first;
+  ASSERT_EQ(mView->getSize(&first), kResultTrue);
+  EXPECT_EQ(first.getWidth(), 1600) << "the configured 800 x 630 in the host's pixels";
+  EXPECT_EQ(first.getHeight(), 1260);
+  ASSERT_TRUE(Attach());
+  EXPECT_EQ(mDelegate.GetUI()->GetDrawScale(), 1.f);
+  EXPECT_EQ(mDelegate.GetUI()->GetScreenScale(), 2.f);
+  ExpectHostAndWindowSize(1600, 1160);
+  // The pad (100, 100, 300, 250) covers (200, 200, 600, 500) physical pixels.
+  const unsigned long c = Child();
+  EXPECT_EQ(mHost->Pixel(c, 590, 490), kAmber);
+  EXPECT_EQ(mHost->Pixel(c, 610, 510), kPanel);
+  EXPECT_EQ(mHost->Pixel(c, 190, 190), kPanel);
+  mHost->SendButton(c, true, 1, 500, 400, 1000);
+  Pump(40ms);
+  mHost->SendMotion(c, 500, 380, 1010, qvtest::TestHostWindow::kButton1); // 20 px up from the held point
+  Pump(40ms);
+  mHost->SendButton(c, false, 1, 500, 380, 1020, qvtest::TestHostWindow::kButton1);
+  mHost->SendButton(c, true, 4, 520, 420, 2000);
+  Pump();
+  const std::vector<std::string> expected = {"down 250 200", "drag 0 -10", "up 250 200", "wheel 1 0"};
+  EXPECT_EQ(mDelegate.log, expected);
+}
+
+TEST_F(EditorViewTest, ContentScaleChangeWhileOpenAsksTheHostOnce)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  mDelegate.GetUI()->Resize(kEditorW, kEditorH, 1.5f);
+  ExpectHostAndWindowSize(1200, 870);
+  const size_t before = mFrame.Requests().size();
+  ASSERT_EQ(ContentScale()->setContentScaleFactor(2.f), kResultTrue);
+  EXPECT_EQ(mFrame.Requests().size(), before + 1);
+  ExpectHostAndWindowSize(2400, 1740);
+  EXPECT_EQ(mDelegate.GetUI()->GetDrawScale(), 1.5f);
+  // The pad at 1.5 x 2 covers (300, 300, 900, 750).
+  EXPECT_EQ(mHost->Pixel(Child(), 890, 740), kAmber);
+  EXPECT_EQ(mHost->Pixel(Child(), 910, 760), kPanel);
+  // Draw scale 2 at content scale 1.5 is the same window size: the host is asked all the same.
+  ASSERT_EQ(ContentScale()->setContentScaleFactor(1.5f), kResultTrue);
+  ExpectHostAndWindowSize(1800, 1305);
+  mDelegate.GetUI()->Resize(kEditorW, kEditorH, 2.f);
+  ExpectHostAndWindowSize(2400, 1740);
+  // Closed, the host learns the size the editor will reopen at, in its pixels.
+  ASSERT_EQ(mView->removed(), kResultOk);
+  ASSERT_EQ(ContentScale()->setContentScaleFactor(1.f), kResultTrue);
+  ViewRect r;
+  ASSERT_EQ(mView->getSize(&r), kResultTrue);
+  EXPECT_EQ(r.getWidth(), 1600);
+  EXPECT_EQ(r.getHeight(), 1160);
+  ASSERT_TRUE(Attach());
+  Pump(60ms);
+  int w = 0, h = 0;
+  ASSERT_TRUE(mHost->Size(Child(), w, h));
+  EXPECT_EQ(w, 1600);
+  EXPECT_EQ(h, 1160);
+}
+
+TEST_F(EditorViewTest, CornerHandleAtContentScaleTwoClampsTheDrawScale)
+{
+  mDelegate.withResizer = true;
+  ASSERT_EQ(ContentScale()->setContentScaleFactor(2.f), kResultTrue);
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  const unsigned long c = Child();
+  // The handle is the last 18 window pixels, 36 physical ones: press at (1590, 1150), editor (795, 575).
+  mHost->SendButton(c, true, 1, 1590, 1150, 1000);
+  Pump(30ms);
+  mHost->SendMotion(c, 1590 * 3, 1150 * 3, 1010, qvtest::TestHostWindow::kButton1);
+  Pump(30ms);
+  EXPECT_EQ(mDelegate.GetUI()->GetDrawScale(), 2.f);
+  EXPECT_EQ(mFrame.Requests().back().width, 3200);
+  EXPECT_EQ(mFrame.Requests().back().height, 2320);
+  mHost->SendMotion(c, 40, 40, 1020, qvtest::TestHostWindow::kButton1);
+  Pump(30ms);
+  mHost->SendButton(c, false, 1, 40, 40, 1030, qvtest::TestHostWindow::kButton1);
+  Pump(30ms);
+  EXPECT_EQ(mDelegate.GetUI()->GetDrawScale(), 0.75f);
+  ExpectHostAndWindowSize(1200, 870);
+  // A double click on the handle, now at physical (1164..1200, 834..870), returns to draw scale 1.
+  mHost->SendButton(c, true, 1, 1190, 860, 2000);
+  mHost->SendButton(c, false, 1, 1190, 860, 2010);
+  mHost->SendButton(c, true, 1, 1190, 860, 2100);
+  mHost->SendButton(c, false, 1, 1190, 860, 2110);
+  Pump();
+  EXPECT_EQ(mDelegate.GetUI()->GetDrawScale(), 1.f);
+  ExpectHostAndWindowSize(1600, 1160);
+}
+
+TEST_F(EditorViewTest, MiddleAndHorizontalWheelButtonsDoNotPress)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  const unsigned long c = Child();
+  for (int button : {2, 6, 7, 8, 9}) {
+    mHost->SendButton(c, true, button, 150, 120, 1000 + static_cast<uint32_t>(button) * 100);
+    mHost->SendButton(c, false, button, 150, 120, 1010 + static_cast<uint32_t>(button) * 100);
+  }
+  // A middle click just before does not make this left press the second of a double click.
+  mHost->SendButton(c, true, 2, 150, 120, 3000);
+  mHost->SendButton(c, false, 2, 150, 120, 3010);
+  mHost->SendButton(c, true, 1, 150, 120, 3100);
+  mHost->SendButton(c, false, 1, 150, 120, 3110);
+  Pump();
+  const std::vector<std::string> expected = {"down 150 120", "up 150 120"};
+  EXPECT_EQ(mDelegate.log, expected) << "only button 1 reached the control, as a single press";
 }
 
 TEST_F(EditorViewTest, RemovedClosesTheEditorAndLetsGoOfTheRunLoop)
