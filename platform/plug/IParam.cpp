@@ -205,6 +205,9 @@ void IParam::GetDisplay(double value, bool normalized, std::string& display, boo
   if (r.ec != std::errc())
     r.ptr = p;
   *r.ptr = '\0';
+  // A tiny negative value that rounds to zero reads "0.0", not "-0.0".
+  if (*p == '-' && std::all_of(p + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+    std::memmove(p, p + 1, static_cast<size_t>(r.ptr - p));
   buf[kMaxTextLength - 1] = '\0';
   display = buf;
 }

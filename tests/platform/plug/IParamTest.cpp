@@ -125,6 +125,10 @@ TEST(IParamDisplay, NumbersUseTheDisplayPrecisionAndTextsTheirValue)
   EXPECT_EQ(Display(p.input, 0.0), "0.0");
   EXPECT_EQ(Display(p.input, -24.0), "-24.0");
   EXPECT_EQ(Display(p.input, -0.0), "0.0");
+  EXPECT_EQ(Display(p.input, -2.7e-15), "0.0"); // rounds to zero: no minus sign
+  EXPECT_EQ(Display(p.input, 0.49999999999999994, true), "0.0");
+  EXPECT_EQ(Display(p.input, -0.04), "0.0");
+  EXPECT_EQ(Display(p.input, -0.06), "-0.1");
   EXPECT_EQ(Display(p.cutoff, 1840.0), "1840");
   EXPECT_EQ(Display(p.cutoff, 0.5, true), "2518"); // 2517.5 rounds away from zero
   EXPECT_EQ(Display(p.model, 0.5, true), "P-Filter");
