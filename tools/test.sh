@@ -16,6 +16,17 @@ summary=()
 failed=0
 start_all=$SECONDS
 
+tally="$(mktemp)"
+trap 'rm -f "$tally"' EXIT
+run_ctest() { # dir, ctest args...: runs ctest and adds its counts to the tally
+  local dir=$1; shift
+  local log="$dir/ctest-summary.log"
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" "$@" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$log" >>"$tally"
+  return "$rc"
+}
+
 stage() { # name, command...
   local name=$1; shift
   local t0=$SECONDS
@@ -40,7 +51,7 @@ run_release() {
   mkdir -p "$dir"
   configure_build "$dir" -DCMAKE_BUILD_TYPE=Release &&
   cmake --build "$dir" --parallel "$jobs" &&
-  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
+  run_ctest "$dir" --timeout 600
 }
 
 sanitizer_env() {
@@ -64,7 +75,7 @@ run_asan() {
     configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF &&
     cmake --build "$dir" --parallel "$jobs" &&
     ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" LD_PRELOAD="$preload" \
-      ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900
+      run_ctest "$dir" --timeout 900
   )
 }
 
@@ -75,7 +86,7 @@ run_tsan() {
     sanitizer_env
     configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF &&
     cmake --build "$dir" --parallel "$jobs" &&
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 -L threaded
+    run_ctest "$dir" --timeout 900 -L threaded
   )
 }
 
@@ -115,5 +126,7 @@ echo
 echo "==== summary ($(nproc) cores, $jobs jobs)"
 for line in "${summary[@]}"; do echo "  $line"; done
 echo "  total    $((SECONDS - start_all))s"
-if [ "$failed" != 0 ]; then echo "  RESULT: FAILED"; exit 1; fi
-echo "  RESULT: all passed"
+read -r nfailed ntotal < <(awk '{f += $1; t += $2} END {print f + 0, t + 0}' "$tally")
+if [ "$failed" != 0 ]; then echo "  RESULT: FAILED"; else echo "  RESULT: all passed"; fi
+echo "ctest: $((ntotal - nfailed)) passed, $nfailed failed"
+exit "$failed"

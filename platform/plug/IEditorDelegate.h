@@ -59,6 +59,13 @@ public:
   // Opened/closed by the host's view; the toolkit's delegate implements them.
   virtual void* OpenWindow(void* pParent) { (void)pParent; return nullptr; }
   virtual void CloseWindow() {}
+  // The open host view asks the host to show its menu for a parameter at x, y (the view's physical
+  // pixels); hostView is the host's own view object, opaque here. True when a menu was shown.
+  virtual bool PopupHostContextMenuForParam(void* hostView, int paramIdx, int x, int y)
+  {
+    (void)hostView; (void)paramIdx; (void)x; (void)y;
+    return false;
+  }
 
   // Installed by the open host view: asks the host frame for a new view size, true when granted.
   std::function<bool(int width, int height)> mResizeHostView;

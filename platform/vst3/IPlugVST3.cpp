@@ -6,6 +6,7 @@
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
 #include <algorithm>
@@ -434,6 +435,25 @@ IPlugView* IPlugVST3::createView(FIDString name)
   } catch (...) {
     return nullptr;
   }
+}
+
+bool IPlugVST3::PopupHostContextMenuForParam(void* hostView, int paramIdx, int x, int y)
+{
+  if (!mComponentHandler || !hostView || paramIdx < 0 || paramIdx >= NParams())
+    return false;
+  void* found = nullptr;
+  if (mComponentHandler->queryInterface(IComponentHandler3::iid, &found) != kResultOk || !found)
+    return false;
+  // Held by us: the menu may run the host's event loop, in which the host may set another handler.
+  auto* handler3 = static_cast<IComponentHandler3*>(found);
+  const ParamID id = static_cast<ParamID>(paramIdx);
+  bool shown = false;
+  if (IContextMenu* menu = handler3->createContextMenu(static_cast<Steinberg::IPlugView*>(hostView), &id)) {
+    shown = menu->popup(x, y) == kResultOk;
+    menu->release();
+  }
+  handler3->release();
+  return shown;
 }
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)

@@ -105,6 +105,10 @@ public:
   Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
   Steinberg::FUnknown* GetHostContext() const { return mHostContext; }
 
+  // hostView is the IPlugView of the open editor; asks the handler's IComponentHandler3 for the
+  // parameter's menu and shows it. False when the host offers none.
+  bool PopupHostContextMenuForParam(void* hostView, int paramIdx, int x, int y) override;
+
 protected:
   void BeginInformHostOfParamChange(int paramIdx) override;
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;

@@ -298,6 +298,19 @@ public:
   }
 
   float GetScreenScale() const override { return mContentScale; }
+
+  // x, y in window pixels; the host hears the view's physical pixels.
+  bool PopupHostContextMenu(int paramIdx, float x, float y) override
+  {
+    if (!mWindow) return false;
+    Hold hold(*this); // the host's menu may run its event loop and let go of the view
+    const bool shown = mDelegate.PopupHostContextMenuForParam(static_cast<IPlugView*>(this), paramIdx,
+                                                              static_cast<int>(std::lround(x * mContentScale)),
+                                                              static_cast<int>(std::lround(y * mContentScale)));
+    mMenuShown |= shown;
+    return shown;
+  }
+
   // The toolkit calls this after every rescale, also when it did not ask the host (same window size).
   void RequestRedraw() override
   {
@@ -500,10 +513,14 @@ private:
     mLastY = e.y;
     if (!ui) return;
     const igraphics::IMouseMod mod = Mods(e);
+    mMenuShown = false;
     if (clicks == 2)
       ui->OnMouseDblClick(Win(e.x), Win(e.y), mod);
     else
       ui->OnMouseDown(Win(e.x), Win(e.y), mod);
+    // A host menu usually grabs the pointer and takes the release: do not wait for it.
+    if (mMenuShown) mButtonsDown &= ~(1u << e.button);
+    mMenuShown = false;
   }
 
   void OnMotion(igraphics::IGraphics* ui, const x11::WindowEvent& e)
@@ -596,6 +613,7 @@ private:
   int mAgreedWidth = 0, mAgreedHeight = 0; // physical size the host last learned from us while open
   bool mNeedsDraw = false;
   unsigned mButtonsDown = 0; // bit n = button n held
+  bool mMenuShown = false;   // a press opened the host's menu
   int mLastX = 0, mLastY = 0;
   bool mCursorHidden = false, mCursorLocked = false;
   int mLockX = 0, mLockY = 0;

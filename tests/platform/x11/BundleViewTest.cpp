@@ -9,11 +9,15 @@
 #include "XvfbServer.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Steinberg;
 using namespace std::chrono_literals;
@@ -21,6 +25,69 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr Vst::ParamID kCutoffId = 0;
+
+// The host's parameter menu: records where it was shown and how the plug-in holds it.
+class RecordingMenu : public Vst::IContextMenu {
+public:
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IContextMenu::iid)) {
+      addRef();
+      *obj = static_cast<Vst::IContextMenu*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return ++refs; }
+  uint32 PLUGIN_API release() override { return --refs; } // owned by the handler
+  int32 PLUGIN_API getItemCount() override { return 0; }
+  tresult PLUGIN_API getItem(int32, Item&, Vst::IContextMenuTarget**) override { return kResultFalse; }
+  tresult PLUGIN_API addItem(const Item&, Vst::IContextMenuTarget*) override { return kResultOk; }
+  tresult PLUGIN_API removeItem(const Item&, Vst::IContextMenuTarget*) override { return kResultOk; }
+  tresult PLUGIN_API popup(UCoord x, UCoord y) override
+  {
+    popups.push_back({x, y});
+    if (onPopup) onPopup();
+    return kResultOk;
+  }
+
+  struct Point { UCoord x, y; };
+  std::vector<Point> popups;
+  std::function<void()> onPopup; // runs while the menu is up, as a modal host menu would
+  uint32 refs = 1;               // the creator's reference, handed to the plug-in
+};
+
+// A host that offers parameter menus: a new recording menu per request.
+class MenuHandler : public qvtest::ComponentHandler, public Vst::IComponentHandler3 {
+public:
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler3::iid)) {
+      addRef();
+      *obj = static_cast<Vst::IComponentHandler3*>(this);
+      return kResultOk;
+    }
+    const tresult r = qvtest::ComponentHandler::queryInterface(iid, obj);
+    if (r == kResultOk) addRef();
+    return r;
+  }
+  uint32 PLUGIN_API addRef() override { return ++refs; }
+  uint32 PLUGIN_API release() override { return --refs; } // lives in the test
+  Vst::IContextMenu* PLUGIN_API createContextMenu(IPlugView* plugView, const Vst::ParamID* paramID) override
+  {
+    requests.push_back({plugView, paramID != nullptr, paramID ? *paramID : 0});
+    menus.push_back(std::make_unique<RecordingMenu>());
+    menus.back()->onPopup = onPopup;
+    return menus.back().get();
+  }
+
+  struct Request { IPlugView* view; bool hasId; Vst::ParamID id; };
+  std::vector<Request> requests;
+  std::vector<std::unique_ptr<RecordingMenu>> menus;
+  std::function<void()> onPopup;
+  uint32 refs = 1;
+};
 
 class BundleViewTest : public ::testing::Test {
 protected:
@@ -79,6 +146,44 @@ protected:
     mView->getSize(&r);
     return r;
   }
+  // One press (and release, unless the host's menu takes it) in the child window, then the events run.
+  void Click(int button, int x, int y, uint32_t timeMs, unsigned state = 0, bool release = true)
+  {
+    const unsigned long c = Child();
+    mHost->WarpPointer(c, x, y);
+    mHost->SendButton(c, true, button, x, y, timeMs, state);
+    mLoop.Pump(30ms);
+    if (release && !mHost->Children().empty()) mHost->SendButton(c, false, button, x, y, timeMs + 10, state | (button == 1 ? 1u << 8 : 1u << 10));
+    mLoop.Pump(30ms);
+  }
+  // Drags the Cutoff knob 20 px up from (x, y): +0.10 at draw scale 1.
+  void DragUp(int x, int y, uint32_t timeMs)
+  {
+    const unsigned long c = Child();
+    const unsigned held = qvtest::TestHostWindow::kButton1;
+    mHost->WarpPointer(c, x, y);
+    mHost->SendButton(c, true, 1, x, y, timeMs);
+    mLoop.Pump(30ms);
+    mHost->SendMotion(c, x, y - 10, timeMs + 10, held);
+    mLoop.Pump(30ms);
+    mHost->SendMotion(c, x, y - 10, timeMs + 20, held);
+    mLoop.Pump(30ms);
+    mHost->SendButton(c, false, 1, x, y - 10, timeMs + 30, held);
+    mLoop.Pump(50ms);
+  }
+  void ExpectOneMenuForCutoffAt(int x, int y)
+  {
+    ASSERT_EQ(mMenuHandler.requests.size(), 1u);
+    EXPECT_EQ(mMenuHandler.requests[0].view, mView);
+    EXPECT_TRUE(mMenuHandler.requests[0].hasId);
+    EXPECT_EQ(mMenuHandler.requests[0].id, kCutoffId);
+    ASSERT_EQ(mMenuHandler.menus.size(), 1u);
+    const RecordingMenu& menu = *mMenuHandler.menus[0];
+    ASSERT_EQ(menu.popups.size(), 1u);
+    EXPECT_EQ(menu.popups[0].x, x);
+    EXPECT_EQ(menu.popups[0].y, y);
+    EXPECT_EQ(menu.refs, 0u) << "the menu was not released exactly once";
+  }
 
   static qvtest::XvfbServer* sServer;
   std::unique_ptr<qvtest::Module> mModule;
@@ -87,6 +192,7 @@ protected:
   qvtest::TestRunLoop mLoop;
   qvtest::TestPlugFrame mFrame{&mLoop};
   IPlugView* mView = nullptr;
+  MenuHandler mMenuHandler; // outlives the plug-in, which holds it once set
 };
 qvtest::XvfbServer* BundleViewTest::sServer = nullptr;
 
@@ -184,6 +290,115 @@ TEST_F(BundleViewTest, OpenViewKeepsThePluginAliveAfterTheHostLetsGo)
   mView->setFrame(nullptr);
   EXPECT_EQ(mView->release(), 0u); // the last reference: the plug-in goes with it
   mView = nullptr;
+}
+
+TEST_F(BundleViewTest, RightOrCommandClickOnAKnobShowsTheHostsParameterMenuInstead)
+{
+  struct Case { const char* name; int button; unsigned state; };
+  const Case cases[] = {{"right button", 3, 0}, {"Control + left button", 1, qvtest::TestHostWindow::kControl}};
+  uint32_t t = 1000;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    mMenuHandler = MenuHandler();
+    mPlugin->controller()->setComponentHandler(&mMenuHandler);
+    ASSERT_TRUE(Attach());
+    mLoop.Pump(100ms);
+    const double before = mPlugin->controller()->getParamNormalized(kCutoffId);
+    // The Cutoff knob's body (280, 80, 480, 270); the press goes nowhere else.
+    Click(k.button, 380, 180, t += 2000, k.state);
+    ExpectOneMenuForCutoffAt(380, 180);
+    EXPECT_EQ(mPlugin->controller()->getParamNormalized(kCutoffId), before);
+    EXPECT_TRUE(mMenuHandler.edits.empty()) << "a press that opens the menu begins no edit";
+    EXPECT_EQ(mView->removed(), kResultOk);
+    mPlugin->controller()->setComponentHandler(nullptr);
+    EXPECT_EQ(mMenuHandler.refs, 1u) << "the handler's references are not balanced";
+  }
+}
+
+TEST_F(BundleViewTest, HostMenuPointIsInPhysicalPixelsAtEachScale)
+{
+  mPlugin->controller()->setComponentHandler(&mMenuHandler);
+  // Content scale 2: the editor point (380, 180) on Cutoff is (760, 360) in the host's window.
+  void* obj = nullptr;
+  ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport_iid, &obj), kResultOk);
+  auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+  ASSERT_EQ(scale->setContentScaleFactor(2.f), kResultTrue);
+  scale->release();
+  ASSERT_TRUE(Attach());
+  mLoop.Pump(100ms);
+  ASSERT_EQ(Size().getWidth(), 1600);
+  Click(3, 760, 360, 1000);
+  ExpectOneMenuForCutoffAt(760, 360);
+  ASSERT_EQ(mView->removed(), kResultOk);
+
+  // Content scale 1, draw scale 1.5 (the corner handle dragged): the same editor point is (570, 270).
+  mMenuHandler.requests.clear();
+  mMenuHandler.menus.clear();
+  obj = nullptr;
+  ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport_iid, &obj), kResultOk);
+  scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+  ASSERT_EQ(scale->setContentScaleFactor(1.f), kResultTrue);
+  scale->release();
+  ASSERT_TRUE(Attach());
+  mLoop.Pump(100ms);
+  const unsigned long c = Child();
+  mHost->SendButton(c, true, 1, 790, 570, 3000);
+  mHost->SendMotion(c, 1185, 855, 3020, qvtest::TestHostWindow::kButton1);
+  mHost->SendButton(c, false, 1, 1185, 855, 3040, qvtest::TestHostWindow::kButton1);
+  mLoop.Pump(200ms);
+  ASSERT_EQ(Size().getWidth(), 1200);
+  Click(3, 570, 270, 5000);
+  ExpectOneMenuForCutoffAt(570, 270);
+}
+
+TEST_F(BundleViewTest, KnobTurnsAgainAfterTheHostsMenuTookTheRelease)
+{
+  mPlugin->controller()->setComponentHandler(&mMenuHandler);
+  ASSERT_TRUE(Attach());
+  mLoop.Pump(100ms);
+  const double before = mPlugin->controller()->getParamNormalized(kCutoffId);
+  Click(3, 380, 180, 1000, 0, false); // a grabbing menu: the release never reaches the editor
+  ASSERT_EQ(mMenuHandler.requests.size(), 1u);
+  DragUp(380, 180, 3000);
+  EXPECT_EQ(mMenuHandler.requests.size(), 1u) << "the left press opened the menu again";
+  EXPECT_NEAR(mPlugin->controller()->getParamNormalized(kCutoffId), before + 0.10, 1e-9);
+}
+
+TEST_F(BundleViewTest, HostClosingTheEditorFromItsMenuLeavesNothingBehind)
+{
+  mMenuHandler.onPopup = [this] { EXPECT_EQ(mView->removed(), kResultOk); };
+  mPlugin->controller()->setComponentHandler(&mMenuHandler);
+  ASSERT_TRUE(Attach());
+  mLoop.Pump(100ms);
+  Click(3, 380, 180, 1000);
+  ASSERT_EQ(mMenuHandler.requests.size(), 1u);
+  EXPECT_EQ(mMenuHandler.menus[0]->refs, 0u);
+  EXPECT_TRUE(mHost->Children().empty());
+  EXPECT_EQ(mLoop.TimerCount(), 0u);
+  EXPECT_EQ(mLoop.EventHandlerCount(), 0u);
+  mMenuHandler.onPopup = nullptr;
+  ASSERT_TRUE(Attach()); // and it opens again as before
+  mLoop.Pump(100ms);
+  int total = 0;
+  EXPECT_EQ(LitPoints(800, 580, total), total);
+}
+
+TEST_F(BundleViewTest, HostWithoutParameterMenusGetsNoneAndTheKnobStaysPut)
+{
+  // The test host's own handler has no IComponentHandler3; then no handler at all.
+  for (const bool withHandler : {true, false}) {
+    SCOPED_TRACE(withHandler ? "handler without menus" : "no handler");
+    if (!withHandler) mPlugin->controller()->setComponentHandler(nullptr);
+    mPlugin->handler().edits.clear();
+    ASSERT_TRUE(Attach());
+    mLoop.Pump(100ms);
+    const double before = mPlugin->controller()->getParamNormalized(kCutoffId);
+    Click(3, 380, 180, withHandler ? 1000 : 3000);
+    Click(1, 380, 180, withHandler ? 5000 : 7000, qvtest::TestHostWindow::kControl);
+    EXPECT_EQ(mPlugin->controller()->getParamNormalized(kCutoffId), before);
+    EXPECT_TRUE(mPlugin->handler().edits.empty());
+    EXPECT_EQ(mView->removed(), kResultOk);
+  }
 }
 
 } // namespace
