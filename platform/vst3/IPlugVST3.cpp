@@ -458,6 +458,11 @@ bool IPlugVST3::PopupHostContextMenuForParam(void* hostView, int paramIdx, int x
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
 {
+  if (paramIdx < 0 || paramIdx >= NParams())
+    return;
+  if (mOpenEdits.size() != static_cast<size_t>(NParams()))
+    mOpenEdits.assign(static_cast<size_t>(NParams()), 0);
+  ++mOpenEdits[static_cast<size_t>(paramIdx)];
   if (mComponentHandler)
     mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
 }
@@ -466,12 +471,24 @@ void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   if (VST3Parameter* p = getParameter(static_cast<ParamID>(paramIdx)))
     p->setNormalized(normalizedValue);
-  if (mComponentHandler)
-    mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+  if (!mComponentHandler)
+    return;
+  // Hosts record automation only between beginEdit and endEdit: a wheel step or a reset by double
+  // click, which come without a gesture, are wrapped in one of their own.
+  const bool lone = paramIdx < 0 || static_cast<size_t>(paramIdx) >= mOpenEdits.size()
+                    || mOpenEdits[static_cast<size_t>(paramIdx)] == 0;
+  if (lone)
+    mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
+  mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+  if (lone)
+    mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
 {
+  if (paramIdx < 0 || static_cast<size_t>(paramIdx) >= mOpenEdits.size() || mOpenEdits[static_cast<size_t>(paramIdx)] == 0)
+    return;
+  --mOpenEdits[static_cast<size_t>(paramIdx)];
   if (mComponentHandler)
     mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
 }

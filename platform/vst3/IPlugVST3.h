@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The VST3 plug-in: one object that is the host's audio component, its processor, its unit info and
 // (through a controller interface sharing the object's reference count) its edit controller.
 #include "../plug/Config.h"
@@ -151,6 +152,8 @@ private:
   std::atomic<uint32> mRefCount{1};
   Steinberg::FUnknown* mHostContext = nullptr;
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+  // Open host edit gestures per parameter index (main thread): a lone edit gets a gesture of its own.
+  std::vector<int> mOpenEdits;
   bool mInitialized = false;
 };
 

@@ -278,6 +278,44 @@ TEST_F(BundleViewTest, KnobDragThroughTheWindowReachesTheParameter)
   EXPECT_EQ(y, 180); // the pointer was held where the drag began
 }
 
+TEST_F(BundleViewTest, EveryEditReachesTheHostInsideAGesture)
+{
+  using Kind = qvtest::ComponentHandler::Kind;
+  ASSERT_TRUE(Attach());
+  mLoop.Pump(100ms);
+  auto& edits = mPlugin->handler().edits;
+  edits.clear();
+  // A wheel step comes without a gesture from the knob; the host still gets begin, perform, end.
+  Click(4, 380, 180, 1000);
+  mLoop.Pump(50ms);
+  ASSERT_EQ(edits.size(), 3u);
+  EXPECT_EQ(edits[0].kind, Kind::Begin);
+  EXPECT_EQ(edits[1].kind, Kind::Perform);
+  EXPECT_EQ(edits[2].kind, Kind::End);
+  for (const auto& e : edits) EXPECT_EQ(e.id, kCutoffId);
+  // A drag is one gesture around all of its edits.
+  edits.clear();
+  const unsigned long c = Child();
+  mHost->SendButton(c, true, 1, 380, 180, 3000);
+  mLoop.Pump(30ms);
+  mHost->SendMotion(c, 380, 170, 3010, qvtest::TestHostWindow::kButton1);
+  mLoop.Pump(30ms);
+  mHost->SendMotion(c, 380, 160, 3020, qvtest::TestHostWindow::kButton1);
+  mLoop.Pump(30ms);
+  mHost->SendButton(c, false, 1, 380, 160, 3030, qvtest::TestHostWindow::kButton1);
+  mLoop.Pump(50ms);
+  ASSERT_GE(edits.size(), 3u);
+  EXPECT_EQ(edits.front().kind, Kind::Begin);
+  EXPECT_EQ(edits.back().kind, Kind::End);
+  int begins = 0, ends = 0;
+  for (const auto& e : edits) {
+    begins += e.kind == Kind::Begin;
+    ends += e.kind == Kind::End;
+  }
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(ends, 1);
+}
+
 TEST_F(BundleViewTest, OpenViewKeepsThePluginAliveAfterTheHostLetsGo)
 {
   ASSERT_TRUE(Attach());
