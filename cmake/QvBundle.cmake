@@ -7,22 +7,15 @@ set_target_properties(QUILLOVAR PROPERTIES
   PREFIX "" OUTPUT_NAME QUILLOVAR SUFFIX ".so"
   LIBRARY_OUTPUT_DIRECTORY ${QV_BUNDLE_DIR}/Contents/x86_64-linux)
 # The entry points live in static libraries: keep every object so the exports survive.
-if(TARGET qv_plugin)
-  target_link_libraries(QUILLOVAR PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_plugin>")
-endif()
-if(TARGET qv_editor)
-  target_link_libraries(QUILLOVAR PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_editor>")
-endif()
-target_link_options(QUILLOVAR PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+target_link_libraries(QUILLOVAR PRIVATE
+  "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_plugin>" "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_editor>")
+# Export only the module's entry points: also keeps libstdc++'s unique symbols local, so hosts can unload it.
+target_link_options(QUILLOVAR PRIVATE -Wl,--no-undefined -Wl,-z,defs
+  -Wl,--version-script=${CMAKE_SOURCE_DIR}/platform/vst3/exports.map)
+set_property(TARGET QUILLOVAR APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/vst3/exports.map)
 add_custom_command(TARGET QUILLOVAR POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_BUNDLE_DIR}/Contents/Resources)
-if(TARGET qv_resources)
-  add_dependencies(QUILLOVAR qv_resources)
-endif()
+add_dependencies(QUILLOVAR qv_resources)
 
 set(QV_INSTALL_VST3_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where the bundle is installed")
 install(DIRECTORY ${QV_BUNDLE_DIR} DESTINATION ${QV_INSTALL_VST3_DIR} USE_SOURCE_PERMISSIONS)
-
-# Export only the module's entry points: also keeps libstdc++'s unique symbols local, so hosts can unload it.
-target_link_options(QUILLOVAR PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/platform/vst3/exports.map)
-set_property(TARGET QUILLOVAR APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/vst3/exports.map)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // The opening steps shared by every filter model: early return for a negligible tuning,
 // the analog amount, the slow noise refresh and the per-stage drift walk.
@@ -64,6 +66,18 @@ inline void advanceAnalogDrift(Model& m, const AnalogDriftVoicing& v, double A, 
   const double amp = (6e-6 * A) * (1.0 + 8.0 * (v.walkAmp * A));
   for (int i = 0; i < L; ++i)
     m.mDriftWalk[i] = m.mDriftWalk[i] + (m.mNoise[i] * amp + v.walkRate * (0.15 * drift - m.mDriftWalk[i]));
+}
+
+// Back to the construction values except mNoise and, for the ladders, mGainJitter.
+template <class Model>
+inline void resetKeepingNoise(Model& m) noexcept
+{
+  Model fresh{};
+  for (std::size_t i = 0; i < std::size(fresh.mNoise); ++i)
+    fresh.mNoise[i] = m.mNoise[i];
+  if constexpr (requires { m.mGainJitter; })
+    fresh.mGainJitter = m.mGainJitter;
+  m = fresh;
 }
 
 // NaN-tolerant bounds: a NaN value yields the bound (min/max) or passes (clamp).

@@ -27,15 +27,7 @@ public:
   }
 
   // Back to the construction values, except the noise values and the gain jitter.
-  void reset() noexcept
-  {
-    double noise[4] = {mNoise[0], mNoise[1], mNoise[2], mNoise[3]};
-    const double jitter = mGainJitter;
-    *this = MoogFilter();
-    for (int i = 0; i < 4; ++i)
-      mNoise[i] = noise[i];
-    mGainJitter = jitter;
-  }
+  void reset() noexcept { qvdsp::resetKeepingNoise(*this); }
 
   double mState[4] = {0.0, 0.0, 0.0, 0.0};
   double mStageOut[4] = {0.0, 0.0, 0.0, 0.0};

@@ -22,13 +22,7 @@ public:
                         double analog, double drift) noexcept;
 
   // Back to the construction values, except the noise values.
-  void reset() noexcept
-  {
-    const double noise[2] = {mNoise[0], mNoise[1]};
-    *this = SEMFilter();
-    mNoise[0] = noise[0];
-    mNoise[1] = noise[1];
-  }
+  void reset() noexcept { qvdsp::resetKeepingNoise(*this); }
 
   double mLowState[2] = {0.0, 0.0};
   double mBandState[2] = {0.0, 0.0};

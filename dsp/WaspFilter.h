@@ -38,13 +38,7 @@ public:
   }
 
   // Back to the construction values, except the noise values.
-  void reset() noexcept
-  {
-    const double noise[2] = {mNoise[0], mNoise[1]};
-    *this = WaspFilter();
-    mNoise[0] = noise[0];
-    mNoise[1] = noise[1];
-  }
+  void reset() noexcept { qvdsp::resetKeepingNoise(*this); }
 
   double mLowState[2] = {0.0, 0.0};
   double mBandState[2] = {0.0, 0.0};

@@ -37,14 +37,16 @@ void layoutFunc(IGraphics* g)
   auto label = [&](const IRECT& r, const char* text, const IText& style) {
     g->AttachControl(new ITextControl(r, text, style, IColor(0, 0, 0, 0), false), -1, "");
   };
+  // The caption first, then the knob: the attach order is the controls' order.
+  auto labelledKnob = [&](const IRECT& labelRect, const char* text, const IRECT& knobRect, int paramIdx) {
+    label(labelRect, text, labelStyle);
+    g->AttachControl(new QuillovarKnob(knobRect, paramIdx), -1, "");
+  };
 
   label(IRECT(710, 540, 810, 560), "Ver1.2.1", versionStyle);
-  label(IRECT(100, 140, 200, 172), "RESONANCE", labelStyle);
-  g->AttachControl(new QuillovarKnob(IRECT(100, 165, 200, 302), kResonance), -1, "");
-  label(IRECT(280, 60, 480, 75), "CUTOFF", labelStyle);
-  g->AttachControl(new QuillovarKnob(IRECT(280, 80, 480, 300), kCutoff), -1, "");
-  label(IRECT(500, 150, 570, 165), "ANALOG", labelStyle);
-  g->AttachControl(new QuillovarKnob(IRECT(500, 170, 570, 275), kAnalog), -1, "");
+  labelledKnob(IRECT(100, 140, 200, 172), "RESONANCE", IRECT(100, 165, 200, 302), kResonance);
+  labelledKnob(IRECT(280, 60, 480, 75), "CUTOFF", IRECT(280, 80, 480, 300), kCutoff);
+  labelledKnob(IRECT(500, 150, 570, 165), "ANALOG", IRECT(500, 170, 570, 275), kAnalog);
   label(IRECT(600, 60, 740, 75), "FILTER MODEL", labelStyle);
   g->AttachControl(new ModelButton(IRECT(600, 80, 740, 105), kModel, kModelMoog, "M-Filter"), -1, "");
   g->AttachControl(new ModelButton(IRECT(600, 115, 740, 140), kModel, kModelSEM, "S-Filter"), -1, "");
@@ -54,14 +56,10 @@ void layoutFunc(IGraphics* g)
   IControl* spectrum = g->AttachControl(new SpectrumControl(IRECT(15, 310, 785, 430), kNoParameter, nullptr), -1, "");
   spectrum->SetAnimation(redrawAnimationFunc);
 
-  label(IRECT(40, 445, 110, 460), "INPUT", labelStyle);
-  g->AttachControl(new QuillovarKnob(IRECT(40, 465, 110, 560), kInput), -1, "");
-  label(IRECT(130, 445, 200, 460), "DRIVE", labelStyle);
-  g->AttachControl(new QuillovarKnob(IRECT(130, 465, 200, 560), kDrive), -1, "");
-  label(IRECT(220, 445, 290, 460), "MIX", labelStyle);
-  g->AttachControl(new QuillovarKnob(IRECT(220, 465, 290, 560), kMix), -1, "");
-  label(IRECT(310, 445, 380, 460), "OUTPUT", labelStyle);
-  g->AttachControl(new QuillovarKnob(IRECT(310, 465, 380, 560), kOutput), -1, "");
+  labelledKnob(IRECT(40, 445, 110, 460), "INPUT", IRECT(40, 465, 110, 560), kInput);
+  labelledKnob(IRECT(130, 445, 200, 460), "DRIVE", IRECT(130, 465, 200, 560), kDrive);
+  labelledKnob(IRECT(220, 445, 290, 460), "MIX", IRECT(220, 465, 290, 560), kMix);
+  labelledKnob(IRECT(310, 445, 380, 460), "OUTPUT", IRECT(310, 465, 380, 560), kOutput);
   label(IRECT(460, 445, 560, 475), "SLOPE", labelStyle);
   g->AttachControl(new SlopeControl(IRECT(460, 480, 560, 510), kPoles), -1, "");
   g->AttachControl(new SwitchButton(IRECT(620, 480, 720, 510), kBypass, "BYPASS"), -1, "");

@@ -3,9 +3,7 @@
 #include "dsp/FastMathLUT.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/plug/IParam.h"
-#if QV_WITH_EDITOR
 #include "editor/QuillovarLayout.h"
-#endif
 
 using iplug::IParam;
 
@@ -70,9 +68,7 @@ Quillovar::Quillovar(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, M
   mWindow.assign(kFFTSize, 0.0f); // built by the first OnReset
 
   mMakeGraphicsFunc = [this]() { return iplug::igraphics::MakeGraphics(*this, 800, 580, 60, 1.0f); };
-#if QV_WITH_EDITOR
   mLayoutFunc = [](iplug::igraphics::IGraphics* pGraphics) { layoutFunc(pGraphics); };
-#endif
 }
 
 Quillovar::~Quillovar() = default;

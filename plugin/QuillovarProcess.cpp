@@ -34,6 +34,16 @@ inline double clampTuning(double g) noexcept
   return g;
 }
 
+// A model whose output left the finite range starts again from silence.
+template <class Filter>
+inline double finiteOrReset(Filter& filter, double y) noexcept
+{
+  if (std::isfinite(y))
+    return y;
+  filter.reset();
+  return 0.0;
+}
+
 inline float narrowDry(double x) noexcept
 {
   return static_cast<float>(std::clamp(x, -static_cast<double>(kDryLimit), static_cast<double>(kDryLimit)));
@@ -85,48 +95,22 @@ inline double Quillovar::processModel(const FastMathLUT& lut, int model, int ch,
                                       double resMod, int poles, bool fourPole, double A,
                                       double drift) noexcept
 {
-  double y = 0.0;
   switch (model)
   {
   case kModelMoog:
-    y = mMoog[ch].process(lut, x, gCh, std::min(resMod, 1.0), poles, A, drift);
-    if (!std::isfinite(y))
-    {
-      mMoog[ch].reset();
-      y = 0.0;
-    }
-    break;
+    return finiteOrReset(mMoog[ch], mMoog[ch].process(lut, x, gCh, std::min(resMod, 1.0), poles, A, drift));
   case kModelSEM:
   {
     const double Q = 1.0 / std::max(2.0 * (1.0 - std::min(resMod, 0.99)), 0.02);
-    y = mSEM[ch].process(lut, x, gCh, Q, fourPole, A, drift);
-    if (!std::isfinite(y))
-    {
-      mSEM[ch].reset();
-      y = 0.0;
-    }
-    break;
+    return finiteOrReset(mSEM[ch], mSEM[ch].process(lut, x, gCh, Q, fourPole, A, drift));
   }
   case kModelProphet:
-    y = mProphet[ch].process(lut, x, gCh, std::min(resMod, 1.0), poles, A, drift);
-    if (!std::isfinite(y))
-    {
-      mProphet[ch].reset();
-      y = 0.0;
-    }
-    break;
+    return finiteOrReset(mProphet[ch], mProphet[ch].process(lut, x, gCh, std::min(resMod, 1.0), poles, A, drift));
   case kModelWasp:
-    y = mWasp[ch].process(lut, x, gCh, std::min(resMod, 0.99), poles, A, drift);
-    if (!std::isfinite(y))
-    {
-      mWasp[ch].reset();
-      y = 0.0;
-    }
-    break;
+    return finiteOrReset(mWasp[ch], mWasp[ch].process(lut, x, gCh, std::min(resMod, 0.99), poles, A, drift));
   default:
-    break;
+    return 0.0;
   }
-  return y;
 }
 
 void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int nChannels)
@@ -185,7 +169,6 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
   const double driftStep = (kDriftRateBase + kDriftRateAnalog * A) * 2.0 * kPi / (4.0 * sr);
   const double tuningRate = 4.0 * sr; // Hz, the models' rate
   const double modelFadeStep = 1.0 / (4.0 * sr * kFadeSeconds);
-  const double detune[kMaxChannels] = {kDetuneLeft, kDetuneRight};
   for (int frame = 0; frame < n; ++frame)
   {
     mSmoothedCutoff = mSmoothedCutoff + kCutoffGlide * (cutoff - mSmoothedCutoff);
@@ -193,6 +176,7 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
     const double drift = A * kDriftDepth * std::sin(mDriftPhase);
     const double g =
       clampTuning(std::tan((1.0 + kCutoffResonanceLift * r) * mSmoothedCutoff * (1.0 + drift) * kPi / tuningRate));
+    const double gCh[kMaxChannels] = {g * kDetuneLeft, g * kDetuneRight};
 
     for (int k = 0; k < kOversampleFactor; ++k)
     {
@@ -208,21 +192,20 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
       }
       for (int ch = 0; ch < nChannels; ++ch)
       {
-        const double gCh = g * detune[ch];
         const double xd = mOversampled[ch][i] * inputGain;
         const double resMod = r * (1.0 + kResonanceDrive * lut.tanhLookup(std::fabs(xd)));
         double y;
         if (fading)
         {
-          const double a = processModel(lut, mPreviousModel, ch, applyDrive(lut, mPreviousModel, xd, d), gCh,
+          const double a = processModel(lut, mPreviousModel, ch, applyDrive(lut, mPreviousModel, xd, d), gCh[ch],
                                         resMod, poles, fourPole, A, drift);
-          const double b = processModel(lut, mCurrentModel, ch, applyDrive(lut, mCurrentModel, xd, d), gCh,
+          const double b = processModel(lut, mCurrentModel, ch, applyDrive(lut, mCurrentModel, xd, d), gCh[ch],
                                         resMod, poles, fourPole, A, drift);
           y = a * fadeOut + b * fadeIn;
         }
         else
         {
-          y = processModel(lut, mCurrentModel, ch, applyDrive(lut, mCurrentModel, xd, d), gCh, resMod, poles,
+          y = processModel(lut, mCurrentModel, ch, applyDrive(lut, mCurrentModel, xd, d), gCh[ch], resMod, poles,
                            fourPole, A, drift);
         }
         mOversampled[ch][i] = y;

@@ -1,12 +1,11 @@
 // Cost of the whole ProcessBlock per stereo frame at 48 kHz: each model at its defaults, with
 // 4-pole and Analog 100 %, and while a model crossfade runs; against a plain copy of the block.
-#include "plugin/Quillovar.h"
+#include "tests/plugin/PluginFixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace
@@ -14,14 +13,9 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-struct ReleasePlug
-{
-  void operator()(Quillovar* p) const { p->release(); }
-};
-
 struct Rig
 {
-  std::unique_ptr<Quillovar, ReleasePlug> plug{static_cast<Quillovar*>(iplug::MakePlug(iplug::InstanceInfo{}))};
+  PlugPtr plug = makePlug(kRate);
   std::vector<double> in[2];
   std::vector<double> out[2];
   double* inPtr[2];
@@ -29,10 +23,6 @@ struct Rig
 
   explicit Rig(int frames)
   {
-    plug->SetSampleRate(kRate);
-    plug->SetChannelConnections(iplug::kInput, 2);
-    plug->SetChannelConnections(iplug::kOutput, 2);
-    plug->OnReset();
     for (int c = 0; c < 2; ++c)
     {
       in[c].resize(static_cast<size_t>(frames));

@@ -71,7 +71,6 @@ public:
   void SetTargetAndDrawRECTs(const IRECT& bounds) { mRECT = mTargetRECT = bounds; mDirty = true; }
 
   void SetAnimation(IAnimationFunction func) { mAnimationFunc = std::move(func); }
-  void SetAnimationFunction(IAnimationFunction func) { SetAnimation(std::move(func)); }
   const IAnimationFunction& GetAnimationFunction() const { return mAnimationFunc; }
   void SetActionFunction(IActionFunction func) { mActionFunc = std::move(func); }
   const IActionFunction& GetActionFunction() const { return mActionFunc; }
@@ -102,7 +101,6 @@ public:
 
   // Called by IGraphics when it takes the control; not for controls' own use.
   void SetGraphics(IGraphics* g, IGEditorDelegate* d, int tag, const char* group);
-  void SetMouseIsOver(bool over) { mMouseIsOver = over; }
   // Where the control was drawn last (so a moved control's old area is drawn again).
   const IRECT& GetLastDrawnRECT() const { return mLastDrawnRECT; }
   void SetLastDrawnRECT(const IRECT& r) { mLastDrawnRECT = r; }

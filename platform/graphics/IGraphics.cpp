@@ -1,6 +1,7 @@
 #include "IGraphics.h"
 
 #include "APIBitmap.h"
+#include "GLFramebuffer.h"
 #include "ICornerResizerControl.h"
 #include "IControl.h"
 #include "IGEditorDelegate.h"
@@ -55,6 +56,14 @@ std::string LowerCase(std::string s)
 // Degrees from twelve o'clock clockwise -> NanoVG radians from three o'clock clockwise.
 float ArcAngle(float degrees) { return (degrees - 90.f) * kDegToRad; }
 
+// The paint of a linear or radial pattern, its colours weighted as ToNVG does.
+NVGpaint GradientPaint(NVGcontext* vg, const IPattern& p, float weight)
+{
+  const NVGcolor start = ToNVG(p.GetStartColor(), weight), end = ToNVG(p.GetEndColor(), weight);
+  return p.mType == EPatternType::Radial ? nvgRadialGradient(vg, p.mX1, p.mY1, 0.f, p.mX2, start, end)
+                                         : nvgLinearGradient(vg, p.mX1, p.mY1, p.mX2, p.mY2, start, end);
+}
+
 } // namespace
 
 struct IGraphics::FontData {
@@ -65,7 +74,7 @@ struct IGraphics::FontData {
 };
 
 struct IGraphics::DrawCache {
-  GLuint fbo = 0, color = 0, depthStencil = 0;
+  GLFramebuffer framebuffer;
   int width = 0, height = 0;
   float scale = 0.f;
   bool valid = false; // holds a complete picture
@@ -391,34 +400,20 @@ void IGraphics::SetFillPattern(const IPattern& pattern, const IBlend* pBlend)
 {
   const float w = BlendWeight(pBlend);
   ApplyBlend(pBlend);
-  switch (pattern.mType) {
-  case EPatternType::Solid: nvgFillColor(mVG, ToNVG(pattern.GetStartColor(), w)); break;
-  case EPatternType::Linear:
-    nvgFillPaint(mVG, nvgLinearGradient(mVG, pattern.mX1, pattern.mY1, pattern.mX2, pattern.mY2,
-                                        ToNVG(pattern.GetStartColor(), w), ToNVG(pattern.GetEndColor(), w)));
-    break;
-  case EPatternType::Radial:
-    nvgFillPaint(mVG, nvgRadialGradient(mVG, pattern.mX1, pattern.mY1, 0.f, pattern.mX2,
-                                        ToNVG(pattern.GetStartColor(), w), ToNVG(pattern.GetEndColor(), w)));
-    break;
-  }
+  if (pattern.mType == EPatternType::Solid)
+    nvgFillColor(mVG, ToNVG(pattern.GetStartColor(), w));
+  else
+    nvgFillPaint(mVG, GradientPaint(mVG, pattern, w));
 }
 
 void IGraphics::SetStrokePattern(const IPattern& pattern, const IBlend* pBlend)
 {
   const float w = BlendWeight(pBlend);
   ApplyBlend(pBlend);
-  switch (pattern.mType) {
-  case EPatternType::Solid: nvgStrokeColor(mVG, ToNVG(pattern.GetStartColor(), w)); break;
-  case EPatternType::Linear:
-    nvgStrokePaint(mVG, nvgLinearGradient(mVG, pattern.mX1, pattern.mY1, pattern.mX2, pattern.mY2,
-                                          ToNVG(pattern.GetStartColor(), w), ToNVG(pattern.GetEndColor(), w)));
-    break;
-  case EPatternType::Radial:
-    nvgStrokePaint(mVG, nvgRadialGradient(mVG, pattern.mX1, pattern.mY1, 0.f, pattern.mX2,
-                                          ToNVG(pattern.GetStartColor(), w), ToNVG(pattern.GetEndColor(), w)));
-    break;
-  }
+  if (pattern.mType == EPatternType::Solid)
+    nvgStrokeColor(mVG, ToNVG(pattern.GetStartColor(), w));
+  else
+    nvgStrokePaint(mVG, GradientPaint(mVG, pattern, w));
 }
 
 void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend, float thickness)
@@ -428,11 +423,17 @@ void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend*
   PathStroke(color, thickness, IStrokeOptions(), pBlend);
 }
 
+// Only the part being drawn again (plus 2 device pixels for the edges): the software rasteriser
+// shades every pixel of the geometry.
+IRECT IGraphics::ClipToDrawRegion(const IRECT& bounds) const
+{
+  return mDrawRegion ? bounds.Intersect(mDrawRegion->GetPadded(2.f / mDeviceScale)) : bounds;
+}
+
 void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend)
 {
   PathClear();
-  // Only the part being drawn again: the software rasteriser shades every pixel of the geometry.
-  const IRECT r = mDrawRegion ? bounds.Intersect(mDrawRegion->GetPadded(2.f / mDeviceScale)) : bounds;
+  const IRECT r = ClipToDrawRegion(bounds);
   if (r.W() <= 0.f || r.H() <= 0.f)
     return;
   PathRect(r);
@@ -572,7 +573,7 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX,
   ApplyBlend(pBlend);
   const NVGpaint paint = nvgImagePattern(mVG, bounds.L - static_cast<float>(srcX), bounds.T - static_cast<float>(srcY),
                                          fullW, fullH, 0.f, image, BlendWeight(pBlend));
-  const IRECT r = mDrawRegion ? bounds.Intersect(mDrawRegion->GetPadded(2.f / mDeviceScale)) : bounds;
+  const IRECT r = ClipToDrawRegion(bounds);
   nvgBeginPath(mVG);
   if (r.W() <= 0.f || r.H() <= 0.f)
     return;
@@ -879,27 +880,13 @@ bool IGraphics::PrepareCache(int fbWidth, int fbHeight, float scale)
   if (!mCache)
     mCache = std::make_unique<DrawCache>();
   DrawCache& c = *mCache;
-  if (c.fbo && c.width == fbWidth && c.height == fbHeight) {
+  if (c.framebuffer.Id() && c.width == fbWidth && c.height == fbHeight) {
     if (c.scale != scale)
       c.valid = false;
     c.scale = scale;
     return true;
   }
-  if (!c.fbo)
-    glGenFramebuffers(1, &c.fbo);
-  if (!c.color)
-    glGenRenderbuffers(1, &c.color);
-  if (!c.depthStencil)
-    glGenRenderbuffers(1, &c.depthStencil);
-  glBindRenderbuffer(GL_RENDERBUFFER, c.color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, fbWidth, fbHeight);
-  glBindRenderbuffer(GL_RENDERBUFFER, c.depthStencil);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, fbWidth, fbHeight);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.color);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, c.depthStencil);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  const bool complete = c.framebuffer.Allocate(fbWidth, fbHeight);
   c.width = fbWidth;
   c.height = fbHeight;
   c.scale = scale;
@@ -911,10 +898,7 @@ void IGraphics::ReleaseCache()
 {
   if (!mCache)
     return;
-  DrawCache& c = *mCache;
-  if (c.fbo) glDeleteFramebuffers(1, &c.fbo);
-  if (c.color) glDeleteRenderbuffers(1, &c.color);
-  if (c.depthStencil) glDeleteRenderbuffers(1, &c.depthStencil);
+  mCache->framebuffer.Delete();
   mCache.reset();
 }
 
@@ -1038,7 +1022,7 @@ void IGraphics::Draw(int fbWidth, int fbHeight)
   for (IControl* c : all)
     c->SetClean();
 
-  glBindFramebuffer(GL_FRAMEBUFFER, cached ? mCache->fbo : static_cast<GLuint>(target));
+  glBindFramebuffer(GL_FRAMEBUFFER, cached ? mCache->framebuffer.Id() : static_cast<GLuint>(target));
   glViewport(0, 0, fbWidth, fbHeight);
   glClearColor(0.f, 0.f, 0.f, 1.f);
   glClearStencil(0);
@@ -1075,7 +1059,7 @@ void IGraphics::Draw(int fbWidth, int fbHeight)
 
   if (cached) {
     mCache->valid = true;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->framebuffer.Id());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
     glBlitFramebuffer(0, 0, fbWidth, fbHeight, 0, 0, fbWidth, fbHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     const bool refused = glGetError() != GL_NO_ERROR;

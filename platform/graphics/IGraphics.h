@@ -200,6 +200,7 @@ private:
   void SetFillPattern(const IPattern& pattern, const IBlend* pBlend);
   void SetStrokePattern(const IPattern& pattern, const IBlend* pBlend);
   void DrawControl(IControl& control, const IRECT* pRegion);
+  IRECT ClipToDrawRegion(const IRECT& bounds) const;
   bool PrepareCache(int fbWidth, int fbHeight, float scale);
   void CollectDirtyRegions(std::vector<IRECT>& regions, bool full);
   void DrawTextEntry();

@@ -12,7 +12,7 @@ class ITextEntry {
 public:
   ITextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str, int valIdx, const char* allowedChars);
 
-  // Editing keys and typed characters; returns false for a key it does not use.
+  // Editing keys and typed characters; always true: the field takes every key while open.
   // Sets committed or cancelled on Enter or Escape.
   bool OnKey(const IKeyPress& key);
   bool IsCommitted() const { return mCommitted; }

@@ -1,5 +1,6 @@
 #include "OffscreenSurface.h"
 
+#include "platform/graphics/GLFramebuffer.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IGraphicsStructs.h"
 
@@ -23,7 +24,7 @@ struct OffscreenSurface::Impl {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE; // a 1x1 pbuffer when surfaceless contexts are not offered
-  GLuint fbo = 0, color = 0, depthStencil = 0;
+  GLFramebuffer framebuffer;
   int fbWidth = 0, fbHeight = 0;
 };
 
@@ -91,11 +92,8 @@ OffscreenSurface::~OffscreenSurface()
   Impl& m = *mImpl;
   if (m.display == EGL_NO_DISPLAY)
     return;
-  if (m.context != EGL_NO_CONTEXT && MakeCurrent()) {
-    if (m.fbo) glDeleteFramebuffers(1, &m.fbo);
-    if (m.color) glDeleteRenderbuffers(1, &m.color);
-    if (m.depthStencil) glDeleteRenderbuffers(1, &m.depthStencil);
-  }
+  if (m.context != EGL_NO_CONTEXT && MakeCurrent())
+    m.framebuffer.Delete();
   eglMakeCurrent(m.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (m.surface != EGL_NO_SURFACE)
     eglDestroySurface(m.display, m.surface);
@@ -117,23 +115,9 @@ bool OffscreenSurface::SetSize(int w, int h)
   Impl& m = *mImpl;
   if (w <= 0 || h <= 0)
     return false;
-  if (m.fbo && w == m.fbWidth && h == m.fbHeight)
+  if (m.framebuffer.Id() && w == m.fbWidth && h == m.fbHeight)
     return true;
-  if (!m.fbo)
-    glGenFramebuffers(1, &m.fbo);
-  if (!m.color)
-    glGenRenderbuffers(1, &m.color);
-  if (!m.depthStencil)
-    glGenRenderbuffers(1, &m.depthStencil);
-  glBindRenderbuffer(GL_RENDERBUFFER, m.color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, m.depthStencil);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.color);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m.depthStencil);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!m.framebuffer.Allocate(w, h)) {
     mError = "incomplete framebuffer";
     return false;
   }
@@ -151,7 +135,7 @@ bool OffscreenSurface::Render(IGraphics& g, float scale)
   const int w = g.WindowWidth(), h = g.WindowHeight();
   if (!SetSize(w, h))
     return false;
-  glBindFramebuffer(GL_FRAMEBUFFER, mImpl->fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, mImpl->framebuffer.Id());
   g.Draw(w, h);
   glFinish();
   std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);

@@ -9,8 +9,6 @@
 
 namespace iplug {
 
-class IParam;
-
 class IParam {
 public:
   enum EParamType { kTypeNone, kTypeBool, kTypeInt, kTypeEnum, kTypeDouble };

@@ -17,6 +17,15 @@ namespace {
 constexpr int kScratchChannels = 2; // per direction
 // Finite engine output beyond float range saturates instead of turning into infinity for 32-bit hosts.
 constexpr double kFloatMax = static_cast<double>(std::numeric_limits<float>::max());
+
+// The bus's channel pointers in sample type T (float: 32-bit, double: 64-bit).
+template <class T> T** ChannelPointers(const AudioBusBuffers& bus) noexcept
+{
+  if constexpr (sizeof(T) == sizeof(double))
+    return reinterpret_cast<T**>(bus.channelBuffers64);
+  else
+    return reinterpret_cast<T**>(bus.channelBuffers32);
+}
 } // namespace
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config) : IPlugProcessor(config)
@@ -93,10 +102,7 @@ template <class T> void IPlugVST3ProcessorBase::ProcessSamples(ProcessData& data
     ptrs = nullptr;
     if (!buses || count <= 0)
       return 0;
-    if constexpr (k64)
-      ptrs = reinterpret_cast<T**>(buses[0].channelBuffers64);
-    else
-      ptrs = reinterpret_cast<T**>(buses[0].channelBuffers32);
+    ptrs = ChannelPointers<T>(buses[0]);
     if (!ptrs)
       return 0;
     const int n = std::clamp(static_cast<int>(buses[0].numChannels), 0, maxChannels);
@@ -121,11 +127,7 @@ template <class T> void IPlugVST3ProcessorBase::ProcessSamples(ProcessData& data
     for (int32 b = 0; b < data.numOutputs; ++b) {
       AudioBusBuffers& bus = data.outputs[b];
       bus.silenceFlags = 0;
-      T** ptrs;
-      if constexpr (k64)
-        ptrs = reinterpret_cast<T**>(bus.channelBuffers64);
-      else
-        ptrs = reinterpret_cast<T**>(bus.channelBuffers32);
+      T** ptrs = ChannelPointers<T>(bus);
       if (!ptrs)
         continue;
       for (int32 c = (b == 0 ? nOut : 0); c < bus.numChannels; ++c)

@@ -14,6 +14,15 @@ namespace iplug {
 
 namespace {
 template <size_t N> void Widen(const char8 (&src)[N], char16* dst) { UTF8ToUTF16(src, dst, static_cast<int>(N)); }
+
+// The fields PClassInfo and PClassInfoW share with the stored record, on a zeroed record.
+template <class Info> void CopyIdentity(const PClassInfo2& c, Info& info)
+{
+  info = Info{};
+  std::memcpy(info.cid, c.cid, sizeof(TUID));
+  info.cardinality = c.cardinality;
+  std::memcpy(info.category, c.category, sizeof info.category);
+}
 } // namespace
 
 PluginFactory::PluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
@@ -70,42 +79,42 @@ tresult PLUGIN_API PluginFactory::getFactoryInfo(PFactoryInfo* info)
 
 int32 PLUGIN_API PluginFactory::countClasses() { return static_cast<int32>(mClasses.size()); }
 
+const PClassInfo2* PluginFactory::classAt(int32 index) const
+{
+  return index >= 0 && index < static_cast<int32>(mClasses.size()) ? &mClasses[static_cast<size_t>(index)].info : nullptr;
+}
+
 tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info)
 {
-  if (!info || index < 0 || index >= countClasses())
+  const PClassInfo2* c = classAt(index);
+  if (!info || !c)
     return kInvalidArgument;
-  const PClassInfo2& c = mClasses[static_cast<size_t>(index)].info;
-  *info = PClassInfo{};
-  std::memcpy(info->cid, c.cid, sizeof(TUID));
-  info->cardinality = c.cardinality;
-  std::memcpy(info->category, c.category, sizeof info->category);
-  std::memcpy(info->name, c.name, sizeof info->name);
+  CopyIdentity(*c, *info);
+  std::memcpy(info->name, c->name, sizeof info->name);
   return kResultOk;
 }
 
 tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
 {
-  if (!info || index < 0 || index >= countClasses())
+  const PClassInfo2* c = classAt(index);
+  if (!info || !c)
     return kInvalidArgument;
-  std::memcpy(info, &mClasses[static_cast<size_t>(index)].info, sizeof(PClassInfo2));
+  std::memcpy(info, c, sizeof(PClassInfo2));
   return kResultOk;
 }
 
 tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info)
 {
-  if (!info || index < 0 || index >= countClasses())
+  const PClassInfo2* c = classAt(index);
+  if (!info || !c)
     return kInvalidArgument;
-  const PClassInfo2& c = mClasses[static_cast<size_t>(index)].info;
-  *info = PClassInfoW{};
-  std::memcpy(info->cid, c.cid, sizeof(TUID));
-  info->cardinality = c.cardinality;
-  std::memcpy(info->category, c.category, sizeof info->category);
-  Widen(c.name, info->name);
-  info->classFlags = c.classFlags;
-  std::memcpy(info->subCategories, c.subCategories, sizeof info->subCategories);
-  Widen(c.vendor, info->vendor);
-  Widen(c.version, info->version);
-  Widen(c.sdkVersion, info->sdkVersion);
+  CopyIdentity(*c, *info);
+  Widen(c->name, info->name);
+  info->classFlags = c->classFlags;
+  std::memcpy(info->subCategories, c->subCategories, sizeof info->subCategories);
+  Widen(c->vendor, info->vendor);
+  Widen(c->version, info->version);
+  Widen(c->sdkVersion, info->sdkVersion);
   return kResultOk;
 }
 

@@ -39,6 +39,8 @@ public:
 
 private:
   ~PluginFactory();
+  // The registered record at index, or nullptr.
+  const Steinberg::PClassInfo2* classAt(Steinberg::int32 index) const;
 
   struct ClassEntry {
     Steinberg::PClassInfo2 info;

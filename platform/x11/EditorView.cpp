@@ -283,8 +283,8 @@ public:
   void MoveMouseCursor(float x, float y) override
   {
     if (!mWindow) return;
-    mLastX = static_cast<int>(std::lround(x * mContentScale));
-    mLastY = static_cast<int>(std::lround(y * mContentScale));
+    mLastX = PhysicalPoint(x);
+    mLastY = PhysicalPoint(y);
     if (mCursorLocked) {
       mLockX = mLastX;
       mLockY = mLastY;
@@ -305,8 +305,7 @@ public:
     if (!mWindow) return false;
     Hold hold(*this); // the host's menu may run its event loop and let go of the view
     const bool shown = mDelegate.PopupHostContextMenuForParam(static_cast<IPlugView*>(this), paramIdx,
-                                                              static_cast<int>(std::lround(x * mContentScale)),
-                                                              static_cast<int>(std::lround(y * mContentScale)));
+                                                              PhysicalPoint(x), PhysicalPoint(y));
     mMenuShown |= shown;
     return shown;
   }
@@ -328,19 +327,27 @@ private:
 
   igraphics::IGraphics* UI() { return mWindow ? mDelegate.GetUI() : nullptr; }
 
-  // Physical pixels of the editor at the host's content scale (window pixels x content scale, truncated).
+  // A length of the editor (at a draw scale) in the host's physical pixels, truncated.
+  int Physical(int length, float drawScale = 1.f) const
+  {
+    return static_cast<int>(static_cast<float>(length) * drawScale * mContentScale);
+  }
+  // A point in window pixels to physical X11 pixels, rounded, and back.
+  int PhysicalPoint(float windowPixels) const { return static_cast<int>(std::lround(windowPixels * mContentScale)); }
+  float Win(int physical) const { return static_cast<float>(physical) / mContentScale; }
+
+  // Physical pixels of the editor at the host's content scale.
   void PhysicalSize(const igraphics::IGraphics& ui, int& width, int& height) const
   {
-    width = static_cast<int>(static_cast<float>(ui.Width()) * ui.GetDrawScale() * mContentScale);
-    height = static_cast<int>(static_cast<float>(ui.Height()) * ui.GetDrawScale() * mContentScale);
+    width = Physical(ui.Width(), ui.GetDrawScale());
+    height = Physical(ui.Height(), ui.GetDrawScale());
   }
 
   // The configuration's size limits hold at content scale 1 and grow with it.
   void ConstrainPhysical(int& width, int& height) const
   {
     const auto clamp = [this](int n, int lo, int hi) {
-      const int scaledLo = static_cast<int>(static_cast<float>(lo) * mContentScale);
-      const int scaledHi = static_cast<int>(static_cast<float>(hi) * mContentScale);
+      const int scaledLo = Physical(lo), scaledHi = Physical(hi);
       return std::clamp(n, scaledLo, std::max(scaledLo, scaledHi));
     };
     width = clamp(width, mDelegate.GetMinWidth(), mDelegate.GetMaxWidth());
@@ -359,8 +366,8 @@ private:
     }
     const float lastScale = mDelegate.GetLastScale();
     if (mDelegate.GetLastWidth() > 0 && mDelegate.GetLastHeight() > 0 && lastScale > 0.f) {
-      width = static_cast<int>(static_cast<float>(mDelegate.GetLastWidth()) * lastScale * mContentScale);
-      height = static_cast<int>(static_cast<float>(mDelegate.GetLastHeight()) * lastScale * mContentScale);
+      width = Physical(mDelegate.GetLastWidth(), lastScale);
+      height = Physical(mDelegate.GetLastHeight(), lastScale);
       ConstrainPhysical(width, height);
       return;
     }
@@ -370,8 +377,8 @@ private:
       width = mHostWidth > 0 ? mHostWidth : kFallbackWidth;
       height = mHostHeight > 0 ? mHostHeight : kFallbackHeight;
     } else {
-      width = static_cast<int>(static_cast<float>(width) * mContentScale);
-      height = static_cast<int>(static_cast<float>(height) * mContentScale);
+      width = Physical(width);
+      height = Physical(height);
     }
   }
 
@@ -489,8 +496,6 @@ private:
     }
   }
 
-  // Physical X11 pixels to the toolkit's window pixels.
-  float Win(int physical) const { return static_cast<float>(physical) / mContentScale; }
   // While the pointer is held, controls see it where it was locked.
   float PointerX(const x11::WindowEvent& e) const { return Win(mCursorLocked ? mLockX : e.x); }
   float PointerY(const x11::WindowEvent& e) const { return Win(mCursorLocked ? mLockY : e.y); }

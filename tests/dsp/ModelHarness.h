@@ -13,32 +13,29 @@
 template <class F>
 struct ModelHarness;
 
-template <>
-struct ModelHarness<MoogFilter>
+// The ladders share their lanes, refresh timing and resonance clamp.
+template <class F>
+struct LadderHarness
 {
   static constexpr int kLanes = 4;
   static constexpr int kFirstRefresh = 496;
   static constexpr int kRefreshPeriod = 512;
   template <class Lut>
-  static double run(MoogFilter& f, const Lut& lut, double x, double g, double r, int poles,
-                    double analog, double drift)
+  static double run(F& f, const Lut& lut, double x, double g, double r, int poles, double analog,
+                    double drift)
   {
     return f.process(lut, x, g, r < 1.0 ? r : 1.0, poles, analog, drift);
   }
 };
 
 template <>
-struct ModelHarness<ProphetFilter>
+struct ModelHarness<MoogFilter> : LadderHarness<MoogFilter>
 {
-  static constexpr int kLanes = 4;
-  static constexpr int kFirstRefresh = 496;
-  static constexpr int kRefreshPeriod = 512;
-  template <class Lut>
-  static double run(ProphetFilter& f, const Lut& lut, double x, double g, double r, int poles,
-                    double analog, double drift)
-  {
-    return f.process(lut, x, g, r < 1.0 ? r : 1.0, poles, analog, drift);
-  }
+};
+
+template <>
+struct ModelHarness<ProphetFilter> : LadderHarness<ProphetFilter>
+{
 };
 
 template <>

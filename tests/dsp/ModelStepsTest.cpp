@@ -232,6 +232,53 @@ Svf newWasp()
   return f;
 }
 
+struct StageOut
+{
+  double out;
+  double band;
+};
+
+// One stage: Newton on the highpass h, then the integrators commit; sat(x, deriv) is the
+// stage saturator, fed h + beta and bp + beta.
+template <class Sat>
+StageOut solveStage(Svf& f, int s, double v, double gS, double beta, double k, int N,
+                    double bandShare, double A, double c, Sat sat)
+{
+  double h = f.guess[s];
+  double w1 = 0, w2 = 0, bp = 0, lp = 0, delta = 0;
+  auto evaluate = [&] {
+    double d1, d2;
+    w1 = sat(h + beta, d1);
+    bp = f.band[s] + gS * w1;
+    w2 = sat(bp + beta, d2);
+    lp = f.low[s] + gS * w2;
+    const double r = h - (v - k * bp - lp);
+    double J = 1 + k * (gS * d1) + (gS * d1) * (gS * d2);
+    if (std::fabs(J) < 1e-6)
+      J = J < 0 ? -1e-6 : 1e-6;
+    delta = clampN((r / J) / (1 + 0.5 * std::fabs(r)), -5, 5);
+    h = h - delta;
+  };
+  evaluate();
+  for (int i = 1; i < N; ++i)
+  {
+    evaluate();
+    if (std::fabs(delta) < 1e-5)
+      break;
+  }
+  f.band[s] = (f.band[s] + 2 * gS * w1) * 0.999999;
+  f.low[s] = (f.low[s] + 2 * gS * w2) * 0.999999;
+  double o = lp + bandShare * bp * A;
+  o = o * (1 - c) + c * f.prev[s];
+  if (!std::isfinite(o))
+    o = 0;
+  if (!std::isfinite(h))
+    h = 0;
+  f.guess[s] = h;
+  f.prev[s] = o;
+  return {o, bp};
+}
+
 double semProcess(Svf& f, double x, double g, double Q, bool fourPole, double analog, double drift)
 {
   const double xin = x + 1e-30;
@@ -254,52 +301,18 @@ double semProcess(Svf& f, double x, double g, double Q, bool fourPole, double an
     const double e = clampN(f.n.walk[s] + 0.2 * drift * A + f.mmExp[s] * 1.61 * A, -1.5, 1.5);
     return minN(Gc * B * (1 + f.mmGain[s] * 1.61 * A) * E(e), 0.985);
   };
-  auto solve = [&](int s, double v, double gS, double& bpOut) {
-    double h = f.guess[s];
-    double t1 = 0, t2 = 0, bp = 0, lp = 0, delta = 0;
-    auto evaluate = [&] {
-      t1 = T(h + beta);
-      const double d1 = Sd(h + beta);
-      bp = f.band[s] + gS * t1;
-      t2 = T(bp + beta);
-      const double d2 = Sd(bp + beta);
-      lp = f.low[s] + gS * t2;
-      const double r = h - (v - k * bp - lp);
-      double J = 1 + k * (gS * d1) + (gS * d1) * (gS * d2);
-      if (std::fabs(J) < 1e-6)
-        J = J < 0 ? -1e-6 : 1e-6;
-      delta = clampN((r / J) / (1 + 0.5 * std::fabs(r)), -5, 5);
-      h = h - delta;
-    };
-    evaluate();
-    for (int i = 1; i < N; ++i)
-    {
-      evaluate();
-      if (std::fabs(delta) < 1e-5)
-        break;
-    }
-    f.band[s] = (f.band[s] + 2 * gS * t1) * 0.999999;
-    f.low[s] = (f.low[s] + 2 * gS * t2) * 0.999999;
-    double o = lp + 0.028 * bp * A;
-    o = o * (1 - c) + c * f.prev[s];
-    if (!std::isfinite(o))
-      o = 0;
-    if (!std::isfinite(h))
-      h = 0;
-    f.guess[s] = h;
-    f.prev[s] = o;
-    bpOut = bp;
-    return o;
+  auto sat = [](double x, double& deriv) {
+    deriv = Sd(x);
+    return T(x);
   };
-  double b = 0;
-  double y = solve(0, U, stageGain(0), b);
+  StageOut y = solveStage(f, 0, U, stageGain(0), beta, k, N, 0.028, A, c, sat);
   if (fourPole)
   {
     const double g1 = stageGain(1);
-    const double V = y + (1 + 0.35 * std::fabs(y)) * (A * 0.7475 * 0.055) * T(U * (1 + 1.2 * std::fabs(y)));
-    y = solve(1, V, g1, b);
+    const double V = y.out + (1 + 0.35 * std::fabs(y.out)) * (A * 0.7475 * 0.055) * T(U * (1 + 1.2 * std::fabs(y.out)));
+    y = solveStage(f, 1, V, g1, beta, k, N, 0.028, A, c, sat);
   }
-  return T((1 + A * 0.483 * 0.1265) * (y + 0.08 * b)) / (1 + 0.135 * A);
+  return T((1 + A * 0.483 * 0.1265) * (y.out + 0.08 * y.band)) / (1 + 0.135 * A);
 }
 
 double cmos(double x, double a, double b, double& deriv)
@@ -332,47 +345,15 @@ double waspProcess(Svf& f, double x, double g, double res, int poles, double ana
     return minN(Gc * B * (1 + f.mmGain[s] * 0.9 * A) * E(e), 0.985);
   };
   auto solve = [&](int s, double v, double gS) {
-    double h = f.guess[s];
     const double sag = clampN(1 - 0.15 * A * std::fabs(f.prev[s]), 0.35, 1);
-    double w1 = 0, w2 = 0, bp = 0, lp = 0, delta = 0;
-    auto evaluate = [&] {
-      double c1d;
-      const double c1 = cmos(h + beta, a, b, c1d);
-      const double f1 = sag / (1 + 0.8 * A * std::fabs(c1));
-      w1 = c1 * f1;
-      const double d1 = c1d * f1;
-      bp = f.band[s] + gS * w1;
-      double c2d;
-      const double c2 = cmos(bp + beta, a, b, c2d);
-      const double f2 = sag / (1 + 0.8 * A * std::fabs(c2));
-      w2 = c2 * f2;
-      const double d2 = c2d * f2;
-      lp = f.low[s] + gS * w2;
-      const double r = h - (v - k * bp - lp);
-      double J = 1 + k * (gS * d1) + (gS * d1) * (gS * d2);
-      if (std::fabs(J) < 1e-6)
-        J = J < 0 ? -1e-6 : 1e-6;
-      delta = clampN((r / J) / (1 + 0.5 * std::fabs(r)), -5, 5);
-      h = h - delta;
+    auto sat = [&](double x, double& deriv) {
+      double cd;
+      const double cv = cmos(x, a, b, cd);
+      const double fc = sag / (1 + 0.8 * A * std::fabs(cv));
+      deriv = cd * fc;
+      return cv * fc;
     };
-    evaluate();
-    for (int i = 1; i < N; ++i)
-    {
-      evaluate();
-      if (std::fabs(delta) < 1e-5)
-        break;
-    }
-    f.band[s] = (f.band[s] + 2 * gS * w1) * 0.999999;
-    f.low[s] = (f.low[s] + 2 * gS * w2) * 0.999999;
-    double o = lp + 0.022 * bp * A;
-    o = o * (1 - c) + c * f.prev[s];
-    if (!std::isfinite(o))
-      o = 0;
-    if (!std::isfinite(h))
-      h = 0;
-    f.guess[s] = h;
-    f.prev[s] = o;
-    return o;
+    return solveStage(f, s, v, gS, beta, k, N, 0.022, A, c, sat).out;
   };
   double y = solve(0, U, stageGain(0));
   if (poles >= 3)

@@ -3,10 +3,7 @@
 // the next 8 bytes are a normalised value's bit pattern, the rest UTF-16 code units of a text.
 // Properties: unknown ids are refused; answers for known ids are terminated texts and finite
 // normalised values in 0..1; a shown text read back is a fixed point of show-and-read.
-#include "FuzzCheck.h"
-
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "FuzzInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +18,6 @@ namespace {
 constexpr ParamID kHostBypassId = 65536;
 constexpr TChar kUnwritten = 0xFFFF; // a code unit no answer should leave behind unterminated
 
-qvtest::Plugin& Instance() {
-  static qvtest::Module* module = new qvtest::Module();
-  static qvtest::Plugin* plugin = new qvtest::Plugin(*module);
-  QV_FUZZ_CHECK(module->ok() && plugin->ok(), "%s / %s", module->error().c_str(), plugin->error().c_str());
-  return *plugin;
-}
-
 bool Known(ParamID id) { return id < 10 || id == kHostBypassId; }
 
 bool Terminated(const String128 s) {
@@ -40,7 +30,7 @@ bool Terminated(const String128 s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 9) return 0;
-  IEditController* ctl = Instance().controller();
+  IEditController* ctl = qvtest::FuzzInstance().controller();
   ParamID id = 0;
   const unsigned pick = data[0] % 16;
   if (pick < 10) id = pick;

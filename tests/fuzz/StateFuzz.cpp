@@ -4,11 +4,8 @@
 // an honest stream is accepted exactly when it carries 84 bytes of in-range values and a 0/1
 // flag, and then getState gives those values back (stepped ones snapped); a stream that lies or
 // reports no count is never taken for more than it delivered.
-#include "FuzzCheck.h"
+#include "FuzzInstance.h"
 #include "ScriptedStream.h"
-
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
 
 #include <cmath>
 #include <cstdint>
@@ -46,18 +43,11 @@ bool Valid(const std::uint8_t* p) {
   return FlagOf(p) <= 1;
 }
 
-qvtest::Plugin& Instance() {
-  static qvtest::Module* module = new qvtest::Module(); // lives for the whole run
-  static qvtest::Plugin* plugin = new qvtest::Plugin(*module);
-  QV_FUZZ_CHECK(module->ok() && plugin->ok(), "%s / %s", module->error().c_str(), plugin->error().c_str());
-  return *plugin;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  qvtest::Plugin& plugin = Instance();
+  qvtest::Plugin& plugin = qvtest::FuzzInstance();
   const auto policy = static_cast<qvtest::ScriptedStream::Policy>(data[0] & 3u);
   const std::uint8_t* payload = data + 1;
   const std::size_t length = size - 1;

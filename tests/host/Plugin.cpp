@@ -124,16 +124,22 @@ tresult Plugin::run(ProcessData& data)
   return r;
 }
 
-tresult Plugin::process32(float** in, float** out, int channels, int nFrames)
+template <class T> tresult Plugin::runBlock(T** in, T** out, int channels, int nFrames)
 {
+  constexpr bool k64 = sizeof(T) == sizeof(double);
   AudioBusBuffers inBus{}, outBus{};
   inBus.numChannels = channels;
-  inBus.channelBuffers32 = in;
   outBus.numChannels = channels;
-  outBus.channelBuffers32 = out;
+  if constexpr (k64) {
+    inBus.channelBuffers64 = in;
+    outBus.channelBuffers64 = out;
+  } else {
+    inBus.channelBuffers32 = in;
+    outBus.channelBuffers32 = out;
+  }
   ProcessData data{};
   data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample32;
+  data.symbolicSampleSize = k64 ? kSample64 : kSample32;
   data.numSamples = nFrames;
   data.numInputs = 1;
   data.numOutputs = 1;
@@ -142,57 +148,41 @@ tresult Plugin::process32(float** in, float** out, int channels, int nFrames)
   return run(data);
 }
 
+tresult Plugin::process32(float** in, float** out, int channels, int nFrames)
+{
+  return runBlock(in, out, channels, nFrames);
+}
+
 tresult Plugin::process64(double** in, double** out, int channels, int nFrames)
 {
-  AudioBusBuffers inBus{}, outBus{};
-  inBus.numChannels = channels;
-  inBus.channelBuffers64 = in;
-  outBus.numChannels = channels;
-  outBus.channelBuffers64 = out;
-  ProcessData data{};
-  data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample64;
-  data.numSamples = nFrames;
-  data.numInputs = 1;
-  data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  return run(data);
+  return runBlock(in, out, channels, nFrames);
 }
 
 tresult Plugin::process(const Buffers& in, Buffers& out, int nFrames)
 {
   if (nFrames < 0)
     nFrames = in.empty() ? 0 : static_cast<int>(in[0].size());
-  const int nCh = mChannels;
-  out.assign(static_cast<size_t>(nCh), std::vector<double>(static_cast<size_t>(nFrames), 0.0));
-  if (mBits == 64) {
-    Buffers inCopy(static_cast<size_t>(nCh), std::vector<double>(static_cast<size_t>(nFrames), 0.0));
-    for (int c = 0; c < nCh && c < static_cast<int>(in.size()); ++c)
-      std::copy_n(in[static_cast<size_t>(c)].begin(), std::min<size_t>(in[static_cast<size_t>(c)].size(), nFrames),
-                  inCopy[static_cast<size_t>(c)].begin());
-    std::vector<double*> ip, op;
-    for (int c = 0; c < nCh; ++c) {
-      ip.push_back(inCopy[static_cast<size_t>(c)].data());
-      op.push_back(out[static_cast<size_t>(c)].data());
+  const size_t nCh = static_cast<size_t>(mChannels);
+  const size_t n = static_cast<size_t>(nFrames);
+  out.assign(nCh, std::vector<double>(n, 0.0));
+  // The block goes through buffers of the set-up sample size; missing input is silence.
+  auto runAs = [&](auto zero) {
+    using T = decltype(zero);
+    std::vector<std::vector<T>> inT(nCh, std::vector<T>(n, zero)), outT(nCh, std::vector<T>(n, zero));
+    std::vector<T*> ip, op;
+    for (size_t c = 0; c < nCh; ++c) {
+      if (c < in.size())
+        for (size_t i = 0; i < n && i < in[c].size(); ++i)
+          inT[c][i] = static_cast<T>(in[c][i]);
+      ip.push_back(inT[c].data());
+      op.push_back(outT[c].data());
     }
-    return process64(ip.data(), op.data(), nCh, nFrames);
-  }
-  std::vector<std::vector<float>> in32(static_cast<size_t>(nCh), std::vector<float>(static_cast<size_t>(nFrames), 0.f));
-  std::vector<std::vector<float>> out32(static_cast<size_t>(nCh), std::vector<float>(static_cast<size_t>(nFrames), 0.f));
-  for (int c = 0; c < nCh && c < static_cast<int>(in.size()); ++c)
-    for (int i = 0; i < nFrames && i < static_cast<int>(in[static_cast<size_t>(c)].size()); ++i)
-      in32[static_cast<size_t>(c)][static_cast<size_t>(i)] = static_cast<float>(in[static_cast<size_t>(c)][static_cast<size_t>(i)]);
-  std::vector<float*> ip, op;
-  for (int c = 0; c < nCh; ++c) {
-    ip.push_back(in32[static_cast<size_t>(c)].data());
-    op.push_back(out32[static_cast<size_t>(c)].data());
-  }
-  const tresult r = process32(ip.data(), op.data(), nCh, nFrames);
-  for (int c = 0; c < nCh; ++c)
-    for (int i = 0; i < nFrames; ++i)
-      out[static_cast<size_t>(c)][static_cast<size_t>(i)] = out32[static_cast<size_t>(c)][static_cast<size_t>(i)];
-  return r;
+    const tresult r = runBlock(ip.data(), op.data(), mChannels, nFrames);
+    for (size_t c = 0; c < nCh; ++c)
+      std::copy(outT[c].begin(), outT[c].end(), out[c].begin());
+    return r;
+  };
+  return mBits == 64 ? runAs(0.0) : runAs(0.f);
 }
 
 std::vector<uint8_t> Plugin::getState()

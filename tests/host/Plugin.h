@@ -75,6 +75,8 @@ public:
 
 private:
   Steinberg::tresult run(Steinberg::Vst::ProcessData& data);
+  // One input and one output bus over the host's channel pointers; T selects the sample size.
+  template <class T> Steinberg::tresult runBlock(T** in, T** out, int channels, int nFrames);
 
   HostApplication mHost;
   ComponentHandler mHandler;

@@ -116,7 +116,9 @@ TEST(ConcurrentHost, MainThreadEditsTextsAndStateWhileTheAudioThreadProcesses) {
     (void)plugin.getParamNormalized(id);
     const std::vector<uint8_t> state = plugin.getState();
     EXPECT_EQ(state.size(), 84u);
-    if (round % 20 == 0) EXPECT_EQ(plugin.setState(round % 40 == 0 ? initial : state), kResultOk);
+    if (round % 20 == 0) {
+      EXPECT_EQ(plugin.setState(round % 40 == 0 ? initial : state), kResultOk);
+    }
   }
   while (blocks.load() < 200) std::this_thread::yield();
   stop = true;

@@ -6,7 +6,7 @@ using namespace Steinberg::Vst;
 namespace qvtest {
 
 HostBlock::HostBlock(int channels, int maxFrames, int bits, bool inPlace)
-  : mChannels(channels), mMaxFrames(maxFrames), mBits(bits), mInPlace(inPlace) {
+  : mBits(bits) {
   const size_t n = static_cast<size_t>(channels) * static_cast<size_t>(maxFrames);
   for (int c = 0; c < channels; ++c) {
     const size_t at = static_cast<size_t>(c) * static_cast<size_t>(maxFrames);

@@ -15,11 +15,6 @@ public:
   HostBlock(const HostBlock&) = delete;
   HostBlock& operator=(const HostBlock&) = delete;
 
-  int Channels() const { return mChannels; }
-  int MaxFrames() const { return mMaxFrames; }
-  int Bits() const { return mBits; }
-  bool InPlace() const { return mInPlace; }
-
   // Writes one input sample (narrowed to float in a 32-bit block).
   void SetInput(int channel, int frame, double value);
   // Reads one output sample, widened to double.
@@ -29,10 +24,7 @@ public:
   Steinberg::Vst::ProcessData& Data(int nFrames, Steinberg::Vst::IParameterChanges* changes);
 
 private:
-  int mChannels;
-  int mMaxFrames;
   int mBits;
-  bool mInPlace;
   std::vector<float> mIn32, mOut32;
   std::vector<double> mIn64, mOut64;
   std::vector<float*> mInPtr32, mOutPtr32;

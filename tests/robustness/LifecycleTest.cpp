@@ -54,8 +54,9 @@ TEST(Lifecycle, AThousandRoundsWithTheFactoryTakenAgainEachTimeLeakNothing) {
     ASSERT_TRUE(OneRound(module, round)) << "round " << round;
     if (round >= kWarmUpRounds) leakedBlocks += guard.Counts().liveBlocks;
   }
-  if (qvtest::RealtimeGuard::Available())
+  if (qvtest::RealtimeGuard::Available()) {
     EXPECT_EQ(leakedBlocks, 0) << "blocks left allocated after " << kRounds - kWarmUpRounds << " rounds";
+  }
 }
 
 TEST(Lifecycle, TheModuleLoadsAndUnloadsAgainAndAgain) {

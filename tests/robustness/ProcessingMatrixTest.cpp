@@ -198,7 +198,7 @@ TEST(Denormals, ProcessLeavesTheCallersFloatingPointControlWordAsItFoundIt) {
 
   constexpr unsigned kFlushToZero = 0x8000u, kDenormalsAreZero = 0x0040u;
   const unsigned saved = _mm_getcsr();
-  // The host's own word: flushing off or on, a non-default rounding mode, one exception unmasked.
+  // A plain word: no flushing, round to nearest, every exception masked.
   constexpr unsigned kAllMasked = 0x1F80u, kRoundDown = 0x2000u, kRoundingBits = 0x6000u;
   const unsigned plain = (saved & ~(kFlushToZero | kDenormalsAreZero | kRoundingBits)) | kAllMasked;
   // The host's own word: flushing off, on, half on, or a non-default rounding mode.

@@ -12,11 +12,12 @@ constexpr double kModelSwitchChance = 0.3;  // per block: crossfades overlap con
 constexpr double kBypassToggleChance = 0.05;
 constexpr int kMaxPointsPerQueue = 4;
 constexpr double kHostBypassEndChance = 0.25;
+constexpr double kHostileValueChance = 0.02; // per value: out of range, NaN or infinity
 } // namespace
 
 double RandomAutomation::Value() {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  if (mHostile && unit(mRng) < 0.02) {
+  if (unit(mRng) < kHostileValueChance) {
     switch (std::uniform_int_distribution<int>(0, 3)(mRng)) {
     case 0: return -0.5;
     case 1: return 1.5;

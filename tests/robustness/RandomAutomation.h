@@ -1,7 +1,8 @@
 #pragma once
 // Host automation as a busy session sends it: for a block, random points (several per block,
 // sorted by offset) on the plug-in's parameters, model switches often enough to land inside a
-// running crossfade, and the plug-in's and the host's bypass toggled now and then.
+// running crossfade, and the plug-in's and the host's bypass toggled now and then. Values outside
+// 0..1, NaN and infinity come now and then, as a careless host sends them.
 #include "tests/host/ParameterChanges.h"
 
 #include <cstdint>
@@ -25,15 +26,12 @@ public:
   void SetHostBypassRate(double perBlock) { mHostBypassRate = perBlock; }
   // Whether the host's bypass is on for the block made last.
   bool HostBypassOn() const { return mHostBypass; }
-  // Values outside 0..1 and NaN now and then, as a careless host sends them.
-  void SetHostileValues(bool on) { mHostile = on; }
 
 private:
   double Value();
 
   std::mt19937 mRng;
   double mHostBypassRate = 0.02;
-  bool mHostile = true;
   bool mHostBypass = false;
 };
 

@@ -17,7 +17,6 @@ public:
 
   // Non-finite samples handed out so far.
   std::int64_t NonFiniteCount() const { return mNonFinite; }
-  Kind CurrentKind() const { return mKind; }
 
 private:
   void StartSegment();

@@ -33,40 +33,35 @@ struct Session {
     changes.add(2, model / 3.0, 0);
     changes.add(5, 1.0, 0);                 // fully wet
   }
-  void Loud() {
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> noise(-1.0, 1.0);
-    for (int b = 0; b < 40; ++b) {
-      for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < kBlock; ++i) block.SetInput(c, i, noise(rng));
-      plugin.processRaw(block.Data(kBlock, b == 0 ? &changes : nullptr));
-    }
-  }
+  // Fills every channel of the block with noise of this amplitude (0: silence).
   void Fill(double amplitude, std::mt19937& rng) {
     std::uniform_real_distribution<double> noise(-amplitude, amplitude);
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < kBlock; ++i) block.SetInput(c, i, amplitude == 0.0 ? 0.0 : noise(rng));
   }
+  void Loud() {
+    std::mt19937 rng(1);
+    for (int b = 0; b < 40; ++b) {
+      Fill(1.0, rng);
+      plugin.processRaw(block.Data(kBlock, b == 0 ? &changes : nullptr));
+    }
+  }
 };
 
-void BM_NoiseBaseline(benchmark::State& state) {
+// After the loud burst, each iteration processes the same block of noise at this amplitude.
+void ProcessAfterLoudInput(benchmark::State& state, double amplitude) {
   Session s(static_cast<int>(state.range(0)));
   s.Loud();
   std::mt19937 rng(2);
-  s.Fill(0.5, rng);
+  s.Fill(amplitude, rng);
   for (auto _ : state) s.plugin.processRaw(s.block.Data(kBlock, nullptr));
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-void BM_SilenceAfterLoudInput(benchmark::State& state) {
-  Session s(static_cast<int>(state.range(0)));
-  s.Loud();
-  std::mt19937 rng(2);
-  s.Fill(0.0, rng);
-  // Every iteration is one more block of the same long silence.
-  for (auto _ : state) s.plugin.processRaw(s.block.Data(kBlock, nullptr));
-  state.SetItemsProcessed(state.iterations() * kBlock);
-}
+void BM_NoiseBaseline(benchmark::State& state) { ProcessAfterLoudInput(state, 0.5); }
+
+// Every iteration is one more block of the same long silence.
+void BM_SilenceAfterLoudInput(benchmark::State& state) { ProcessAfterLoudInput(state, 0.0); }
 
 // The tail of a two-pole resonator ringing out in silence, once its state has decayed into the
 // denormal range (the last stretch of every long silence without flushing).

@@ -76,8 +76,9 @@ TEST_P(Offscreen, PanelRectsAndCirclesLandWhereTheEditorPutsThem)
   EXPECT_TRUE(Near(At(250, 150), kAmber));
   EXPECT_TRUE(Near(At(250, 135), kAmber));
   EXPECT_TRUE(Near(At(250, 125), IColor(255, 15, 20, 30))) << "outside the circle";
-  if (scale >= 1.f) // the inner half of a 2 px border is a whole device pixel only from scale 1 up
+  if (scale >= 1.f) { // the inner half of a 2 px border is a whole device pixel only from scale 1 up
     EXPECT_TRUE(Near(At(100.4f, 150), IColor(255, 30, 40, 60))) << "border inside the bounds";
+  }
   EXPECT_TRUE(Near(At(98, 150), kPanel)) << "drawing stays inside the control's bounds";
 }
 

@@ -19,7 +19,25 @@ using qvtest::Module;
 namespace {
 const uint8_t kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                               0x5A, 0x65, 0x72, 0x6B, 0x51, 0x76, 0x6F, 0x72};
+
+// The expected record: all zero bytes, then the identity every class record variant carries.
+template <class Info> Info expectedRecord()
+{
+  Info info;
+  std::memset(static_cast<void*>(&info), 0, sizeof info);
+  std::memcpy(info.cid, kClassId, 16);
+  info.cardinality = 0x7FFFFFFF;
+  std::strcpy(info.category, "Audio Module Class");
+  return info;
 }
+
+// ASCII into a zeroed UTF-16 field.
+void widen(const char* text, char16* dst)
+{
+  for (int i = 0; text[i]; ++i)
+    dst[i] = static_cast<char16>(text[i]);
+}
+} // namespace
 
 TEST(Bundle, HasTheLinuxLayoutAndExportsTheEntryPoints)
 {
@@ -156,11 +174,7 @@ TEST(Factory, RecordsMatchByteForByteWithZeroPadding)
   ASSERT_EQ(m.factory()->getFactoryInfo(&gotF), kResultOk);
   EXPECT_EQ(std::memcmp(&gotF, &f, sizeof f), 0);
 
-  PClassInfo2 c;
-  std::memset(static_cast<void*>(&c), 0, sizeof c);
-  std::memcpy(c.cid, kClassId, 16);
-  c.cardinality = 0x7FFFFFFF;
-  std::strcpy(c.category, "Audio Module Class");
+  PClassInfo2 c = expectedRecord<PClassInfo2>();
   std::strcpy(c.name, "QUILLOVAR");
   c.classFlags = 2;
   std::strcpy(c.subCategories, "Fx|Filter");
@@ -173,33 +187,19 @@ TEST(Factory, RecordsMatchByteForByteWithZeroPadding)
   ASSERT_EQ(f2->getClassInfo2(0, &got2), kResultOk);
   EXPECT_EQ(std::memcmp(&got2, &c, sizeof c), 0);
 
-  PClassInfo c1;
-  std::memset(static_cast<void*>(&c1), 0, sizeof c1);
-  std::memcpy(c1.cid, kClassId, 16);
-  c1.cardinality = 0x7FFFFFFF;
-  std::strcpy(c1.category, "Audio Module Class");
+  PClassInfo c1 = expectedRecord<PClassInfo>();
   std::strcpy(c1.name, "QUILLOVAR");
   PClassInfo got1;
   std::memset(static_cast<void*>(&got1), 0xA5, sizeof got1);
   ASSERT_EQ(m.factory()->getClassInfo(0, &got1), kResultOk);
   EXPECT_EQ(std::memcmp(&got1, &c1, sizeof c1), 0);
 
-  PClassInfoW w;
-  std::memset(static_cast<void*>(&w), 0, sizeof w);
-  std::memcpy(w.cid, kClassId, 16);
-  w.cardinality = 0x7FFFFFFF;
-  std::strcpy(w.category, "Audio Module Class");
-  const char* name = "QUILLOVAR";
-  for (int i = 0; name[i]; ++i)
-    w.name[i] = static_cast<char16>(name[i]);
+  PClassInfoW w = expectedRecord<PClassInfoW>();
+  widen("QUILLOVAR", w.name);
   w.classFlags = 2;
   std::strcpy(w.subCategories, "Fx|Filter");
-  const char* version = "1.2.1";
-  for (int i = 0; version[i]; ++i)
-    w.version[i] = static_cast<char16>(version[i]);
-  const char* sdk = "VST 3.8.0";
-  for (int i = 0; sdk[i]; ++i)
-    w.sdkVersion[i] = static_cast<char16>(sdk[i]);
+  widen("1.2.1", w.version);
+  widen("VST 3.8.0", w.sdkVersion);
   PClassInfoW gotW;
   std::memset(static_cast<void*>(&gotW), 0xA5, sizeof gotW);
   FUnknownPtr<IPluginFactory3> f3(m.factory());

@@ -3,10 +3,7 @@
 #include "tests/host/Module.h"
 #include "tests/host/Plugin.h"
 
-#include "TestHostWindow.h"
-#include "TestPlugFrame.h"
-#include "TestRunLoop.h"
-#include "XvfbServer.h"
+#include "HostedViewTest.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -89,43 +86,25 @@ public:
   uint32 refs = 1;
 };
 
-class BundleViewTest : public ::testing::Test {
+class BundleViewTest : public qvtest::HostedViewTest {
 protected:
-  static void SetUpTestSuite() { sServer = new qvtest::XvfbServer(); }
-  static void TearDownTestSuite() { delete sServer; sServer = nullptr; }
-
   void SetUp() override
   {
-    ASSERT_TRUE(sServer->Running()) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(HostedViewTest::SetUp());
     mModule = std::make_unique<qvtest::Module>();
     ASSERT_TRUE(mModule->ok()) << mModule->error();
     mPlugin = std::make_unique<qvtest::Plugin>(*mModule);
     ASSERT_TRUE(mPlugin->ok()) << mPlugin->error();
-    mHost = std::make_unique<qvtest::TestHostWindow>(800, 630);
-    ASSERT_TRUE(mHost->Ok());
-    mFrame.onResize = [this](int w, int h) { mHost->Resize(w, h); };
-    mView = mPlugin->controller()->createView(Vst::ViewType::kEditor);
-    ASSERT_NE(mView, nullptr);
-    mView->setFrame(&mFrame);
+    AdoptView(mPlugin->controller()->createView(Vst::ViewType::kEditor));
   }
   void TearDown() override
   {
-    if (mView) {
-      mView->removed();
-      mView->setFrame(nullptr);
-      mView->release();
-    }
+    HostedViewTest::TearDown();
     mPlugin.reset();
     mHost.reset();
     mModule.reset();
   }
 
-  bool Attach() { return mView->attached(reinterpret_cast<void*>(mHost->Id()), kPlatformTypeX11EmbedWindowID) == kResultOk; }
-  unsigned long Child()
-  {
-    const auto children = mHost->Children();
-    return children.size() == 1 ? children[0] : 0;
-  }
   // Of a grid of points over the window, how many are not black.
   int LitPoints(int width, int height, int& total)
   {
@@ -156,8 +135,9 @@ protected:
     if (release && !mHost->Children().empty()) mHost->SendButton(c, false, button, x, y, timeMs + 10, state | (button == 1 ? 1u << 8 : 1u << 10));
     mLoop.Pump(30ms);
   }
-  // Drags the Cutoff knob 20 px up from (x, y): +0.10 at draw scale 1.
-  void DragUp(int x, int y, uint32_t timeMs)
+  // Drags a knob up from (x, y) in two moves, 10 px then secondPx, with the button held; the
+  // pointer stays locked at the press, so without a second step it turns the Cutoff knob +0.10.
+  void DragUp(int x, int y, uint32_t timeMs, int secondPx = 0)
   {
     const unsigned long c = Child();
     const unsigned held = qvtest::TestHostWindow::kButton1;
@@ -166,10 +146,19 @@ protected:
     mLoop.Pump(30ms);
     mHost->SendMotion(c, x, y - 10, timeMs + 10, held);
     mLoop.Pump(30ms);
-    mHost->SendMotion(c, x, y - 10, timeMs + 20, held);
+    mHost->SendMotion(c, x, y - 10 - secondPx, timeMs + 20, held);
     mLoop.Pump(30ms);
-    mHost->SendButton(c, false, 1, x, y - 10, timeMs + 30, held);
+    mHost->SendButton(c, false, 1, x, y - 10 - secondPx, timeMs + 30, held);
     mLoop.Pump(50ms);
+  }
+  // Drags the corner handle (782, 562, 800, 580) from (790, 570) to 1.5 times that point.
+  void DragCornerToOneAndAHalf(uint32_t timeMs)
+  {
+    const unsigned long c = Child();
+    mHost->SendButton(c, true, 1, 790, 570, timeMs);
+    mHost->SendMotion(c, 1185, 855, timeMs + 20, qvtest::TestHostWindow::kButton1);
+    mHost->SendButton(c, false, 1, 1185, 855, timeMs + 40, qvtest::TestHostWindow::kButton1);
+    mLoop.Pump(200ms);
   }
   void ExpectOneMenuForCutoffAt(int x, int y)
   {
@@ -185,16 +174,10 @@ protected:
     EXPECT_EQ(menu.refs, 0u) << "the menu was not released exactly once";
   }
 
-  static qvtest::XvfbServer* sServer;
   std::unique_ptr<qvtest::Module> mModule;
   std::unique_ptr<qvtest::Plugin> mPlugin;
-  std::unique_ptr<qvtest::TestHostWindow> mHost;
-  qvtest::TestRunLoop mLoop;
-  qvtest::TestPlugFrame mFrame{&mLoop};
-  IPlugView* mView = nullptr;
   MenuHandler mMenuHandler; // outlives the plug-in, which holds it once set
 };
-qvtest::XvfbServer* BundleViewTest::sServer = nullptr;
 
 TEST_F(BundleViewTest, EditorOpensDrawsRescalesAndReopensTwentyTimes)
 {
@@ -217,12 +200,7 @@ TEST_F(BundleViewTest, EditorOpensDrawsRescalesAndReopensTwentyTimes)
   int total = 0;
   EXPECT_EQ(LitPoints(800, 580, total), total) << "parts of the editor stayed black";
 
-  // Drag the corner handle (782, 562, 800, 580) from (790, 570) to 1.5 times that point.
-  const unsigned long c = Child();
-  mHost->SendButton(c, true, 1, 790, 570, 1000);
-  mHost->SendMotion(c, 1185, 855, 1020, qvtest::TestHostWindow::kButton1);
-  mHost->SendButton(c, false, 1, 1185, 855, 1040, qvtest::TestHostWindow::kButton1);
-  mLoop.Pump(200ms);
+  DragCornerToOneAndAHalf(1000);
   EXPECT_EQ(Size().getWidth(), 1200);
   EXPECT_EQ(Size().getHeight(), 870);
   ASSERT_FALSE(mFrame.Requests().empty());
@@ -246,11 +224,11 @@ TEST_F(BundleViewTest, EditorOpensDrawsRescalesAndReopensTwentyTimes)
   EXPECT_EQ(LitPoints(1200, 870, total), total);
 
   // A double click on the handle, now at (1182, 852, 1200, 870), brings back scale 1.
-  const unsigned long c2 = Child();
-  mHost->SendButton(c2, true, 1, 1190, 860, 5000);
-  mHost->SendButton(c2, false, 1, 1190, 860, 5010);
-  mHost->SendButton(c2, true, 1, 1190, 860, 5100);
-  mHost->SendButton(c2, false, 1, 1190, 860, 5110);
+  const unsigned long c = Child();
+  mHost->SendButton(c, true, 1, 1190, 860, 5000);
+  mHost->SendButton(c, false, 1, 1190, 860, 5010);
+  mHost->SendButton(c, true, 1, 1190, 860, 5100);
+  mHost->SendButton(c, false, 1, 1190, 860, 5110);
   mLoop.Pump(150ms);
   EXPECT_EQ(Size().getWidth(), 800);
   EXPECT_EQ(Size().getHeight(), 580);
@@ -261,20 +239,11 @@ TEST_F(BundleViewTest, KnobDragThroughTheWindowReachesTheParameter)
   ASSERT_TRUE(Attach());
   mLoop.Pump(100ms);
   const double before = mPlugin->controller()->getParamNormalized(kCutoffId);
-  const unsigned long c = Child();
   // The Cutoff knob's body (280, 80, 480, 270); each 10 px up adds 0.05.
-  mHost->WarpPointer(c, 380, 180);
-  mHost->SendButton(c, true, 1, 380, 180, 1000);
-  mLoop.Pump(30ms);
-  mHost->SendMotion(c, 380, 170, 1010, qvtest::TestHostWindow::kButton1);
-  mLoop.Pump(30ms);
-  mHost->SendMotion(c, 380, 170, 1020, qvtest::TestHostWindow::kButton1);
-  mLoop.Pump(30ms);
-  mHost->SendButton(c, false, 1, 380, 170, 1030, qvtest::TestHostWindow::kButton1);
-  mLoop.Pump(50ms);
+  DragUp(380, 180, 1000);
   EXPECT_NEAR(mPlugin->controller()->getParamNormalized(kCutoffId), before + 0.10, 1e-9);
   int x = 0, y = 0;
-  ASSERT_TRUE(mHost->Pointer(c, x, y));
+  ASSERT_TRUE(mHost->Pointer(Child(), x, y));
   EXPECT_EQ(y, 180); // the pointer was held where the drag began
 }
 
@@ -287,7 +256,11 @@ TEST_F(BundleViewTest, EveryEditReachesTheHostInsideAGesture)
   edits.clear();
   // A wheel step comes without a gesture from the knob; the host still gets begin, perform, end.
   Click(4, 380, 180, 1000);
-  mLoop.Pump(50ms);
+  // A loaded machine may deliver the events late: wait for them rather than for a fixed time.
+  const auto pumpUntil = [&](auto done) {
+    for (int i = 0; i < 80 && !done(); ++i) mLoop.Pump(25ms);
+  };
+  pumpUntil([&] { return edits.size() >= 3; });
   ASSERT_EQ(edits.size(), 3u);
   EXPECT_EQ(edits[0].kind, Kind::Begin);
   EXPECT_EQ(edits[1].kind, Kind::Perform);
@@ -295,15 +268,8 @@ TEST_F(BundleViewTest, EveryEditReachesTheHostInsideAGesture)
   for (const auto& e : edits) EXPECT_EQ(e.id, kCutoffId);
   // A drag is one gesture around all of its edits.
   edits.clear();
-  const unsigned long c = Child();
-  mHost->SendButton(c, true, 1, 380, 180, 3000);
-  mLoop.Pump(30ms);
-  mHost->SendMotion(c, 380, 170, 3010, qvtest::TestHostWindow::kButton1);
-  mLoop.Pump(30ms);
-  mHost->SendMotion(c, 380, 160, 3020, qvtest::TestHostWindow::kButton1);
-  mLoop.Pump(30ms);
-  mHost->SendButton(c, false, 1, 380, 160, 3030, qvtest::TestHostWindow::kButton1);
-  mLoop.Pump(50ms);
+  DragUp(380, 180, 3000, 10);
+  pumpUntil([&] { return !edits.empty() && edits.back().kind == Kind::End; });
   ASSERT_GE(edits.size(), 3u);
   EXPECT_EQ(edits.front().kind, Kind::Begin);
   EXPECT_EQ(edits.back().kind, Kind::End);
@@ -357,11 +323,9 @@ TEST_F(BundleViewTest, HostMenuPointIsInPhysicalPixelsAtEachScale)
 {
   mPlugin->controller()->setComponentHandler(&mMenuHandler);
   // Content scale 2: the editor point (380, 180) on Cutoff is (760, 360) in the host's window.
-  void* obj = nullptr;
-  ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport_iid, &obj), kResultOk);
-  auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+  IPlugViewContentScaleSupport* scale = ContentScale();
+  ASSERT_NE(scale, nullptr);
   ASSERT_EQ(scale->setContentScaleFactor(2.f), kResultTrue);
-  scale->release();
   ASSERT_TRUE(Attach());
   mLoop.Pump(100ms);
   ASSERT_EQ(Size().getWidth(), 1600);
@@ -372,18 +336,12 @@ TEST_F(BundleViewTest, HostMenuPointIsInPhysicalPixelsAtEachScale)
   // Content scale 1, draw scale 1.5 (the corner handle dragged): the same editor point is (570, 270).
   mMenuHandler.requests.clear();
   mMenuHandler.menus.clear();
-  obj = nullptr;
-  ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport_iid, &obj), kResultOk);
-  scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+  scale = ContentScale();
+  ASSERT_NE(scale, nullptr);
   ASSERT_EQ(scale->setContentScaleFactor(1.f), kResultTrue);
-  scale->release();
   ASSERT_TRUE(Attach());
   mLoop.Pump(100ms);
-  const unsigned long c = Child();
-  mHost->SendButton(c, true, 1, 790, 570, 3000);
-  mHost->SendMotion(c, 1185, 855, 3020, qvtest::TestHostWindow::kButton1);
-  mHost->SendButton(c, false, 1, 1185, 855, 3040, qvtest::TestHostWindow::kButton1);
-  mLoop.Pump(200ms);
+  DragCornerToOneAndAHalf(3000);
   ASSERT_EQ(Size().getWidth(), 1200);
   Click(3, 570, 270, 5000);
   ExpectOneMenuForCutoffAt(570, 270);

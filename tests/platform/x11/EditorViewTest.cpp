@@ -5,10 +5,7 @@
 #include "platform/graphics/IGraphics.h"
 #include "platform/x11/EditorView.h"
 
-#include "TestHostWindow.h"
-#include "TestPlugFrame.h"
-#include "TestRunLoop.h"
-#include "XvfbServer.h"
+#include "HostedViewTest.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -95,38 +92,14 @@ public:
   uint32 refs = 1;
 };
 
-class EditorViewTest : public ::testing::Test {
+class EditorViewTest : public qvtest::HostedViewTest {
 protected:
-  static void SetUpTestSuite() { sServer = new qvtest::XvfbServer(); }
-  static void TearDownTestSuite() { delete sServer; sServer = nullptr; }
-
   void SetUp() override
   {
-    ASSERT_TRUE(sServer->Running()) << "Xvfb did not start";
-    mHost = std::make_unique<qvtest::TestHostWindow>(800, 630);
-    ASSERT_TRUE(mHost->Ok());
-    mFrame.onResize = [this](int w, int h) { mHost->Resize(w, h); };
-    mView = iplug::MakeEditorView(mDelegate, &mOwner);
-    ASSERT_NE(mView, nullptr);
-    mView->setFrame(&mFrame);
-  }
-  void TearDown() override
-  {
-    if (mView) {
-      mView->removed();
-      mView->setFrame(nullptr);
-      mView->release();
-    }
+    ASSERT_NO_FATAL_FAILURE(HostedViewTest::SetUp());
+    AdoptView(iplug::MakeEditorView(mDelegate, &mOwner));
   }
 
-  IPlugViewContentScaleSupport* ContentScale()
-  {
-    void* obj = nullptr;
-    if (mView->queryInterface(IPlugViewContentScaleSupport_iid, &obj) != kResultOk) return nullptr;
-    auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
-    scale->release(); // the view outlives every use in a test
-    return scale;
-  }
   void ExpectHostAndWindowSize(int w, int h)
   {
     ASSERT_FALSE(mFrame.Requests().empty());
@@ -144,23 +117,11 @@ protected:
     EXPECT_EQ(cw, w);
     EXPECT_EQ(ch, h);
   }
-  bool Attach() { return mView->attached(reinterpret_cast<void*>(mHost->Id()), kPlatformTypeX11EmbedWindowID) == kResultOk; }
-  unsigned long Child()
-  {
-    const auto children = mHost->Children();
-    return children.size() == 1 ? children[0] : 0;
-  }
   void Pump(std::chrono::milliseconds d = 120ms) { mLoop.Pump(d); }
 
-  static qvtest::XvfbServer* sServer;
-  std::unique_ptr<qvtest::TestHostWindow> mHost;
-  qvtest::TestRunLoop mLoop;
-  qvtest::TestPlugFrame mFrame{&mLoop};
   TestDelegate mDelegate;
   Owner mOwner;
-  IPlugView* mView = nullptr;
 };
-qvtest::XvfbServer* EditorViewTest::sServer = nullptr;
 
 constexpr int64_t kPanel = 0x1C1D21, kAmber = 0xFFA000;
 
