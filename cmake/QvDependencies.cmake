@@ -25,12 +25,35 @@ if(NOT X11_FOUND)
   message(FATAL_ERROR "QUILLOVAR's editor needs Xlib: install the Debian package 'libx11-dev'")
 endif()
 find_package(OpenGL QUIET COMPONENTS OpenGL GLX EGL)
-if(NOT OpenGL_OpenGL_FOUND OR NOT OpenGL_GLX_FOUND)
-  message(FATAL_ERROR "QUILLOVAR's editor needs OpenGL/GLX: install the Debian package 'libgl-dev'")
-endif()
-if(NOT OpenGL_EGL_FOUND)
-  message(FATAL_ERROR "QUILLOVAR's offscreen editor needs EGL: install the Debian package 'libegl-dev'")
-endif()
+# FindOpenGL makes its targets only when every requested library is there, so a missing target is
+# reported with the packages of whatever it did not find. With EGL asked for, it takes the GLVND
+# libraries (libOpenGL, libGLX, libEGL) and never libGL. These are the targets the editor links.
+set(QV_OPENGL_PARTS
+  OPENGL_opengl_LIBRARY libopengl-dev
+  OPENGL_INCLUDE_DIR libgl-dev
+  OPENGL_glx_LIBRARY libglx-dev
+  OPENGL_GLX_INCLUDE_DIR libglx-dev
+  OPENGL_egl_LIBRARY libegl-dev
+  OPENGL_EGL_INCLUDE_DIR libegl-dev)
+foreach(target OpenGL::GL OpenGL::GLX OpenGL::EGL)
+  if(NOT TARGET ${target})
+    set(missing)
+    set(parts ${QV_OPENGL_PARTS})
+    while(parts)
+      list(POP_FRONT parts var package)
+      if(NOT ${var})
+        list(APPEND missing ${package})
+      endif()
+    endwhile()
+    if(NOT missing)
+      set(missing libopengl-dev libgl-dev libegl-dev)
+    endif()
+    list(REMOVE_DUPLICATES missing)
+    list(JOIN missing " " packages)
+    message(FATAL_ERROR "QUILLOVAR's editor links ${target}, which was not found: "
+      "install the Debian package(s) '${packages}' (sudo apt-get install ${packages})")
+  endif()
+endforeach()
 find_package(PkgConfig QUIET)
 if(NOT PkgConfig_FOUND)
   message(FATAL_ERROR "QUILLOVAR needs pkg-config: install the Debian package 'pkg-config'")
