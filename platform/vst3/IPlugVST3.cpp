@@ -101,6 +101,8 @@ tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj)
     found = static_cast<IComponent*>(this);
   else if (SameIID(iid, IEditController::iid))
     found = static_cast<IEditController*>(&mController);
+  else if (SameIID(iid, IProcessContextRequirements::iid))
+    found = static_cast<IProcessContextRequirements*>(this);
   else if (SameIID(iid, IUnitInfo::iid))
     found = static_cast<IUnitInfo*>(this);
   if (!found)
@@ -299,6 +301,10 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 }
 
 uint32 PLUGIN_API IPlugVST3::getTailSamples() { return static_cast<uint32>(GetTailSize()); }
+
+// --- IProcessContextRequirements ---
+
+uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements() { return 0; }
 
 // --- IUnitInfo ---
 

@@ -1,7 +1,8 @@
 #pragma once
 #include <vector>
-// The VST3 plug-in: one object that is the host's audio component, its processor, its unit info and
-// (through a controller interface sharing the object's reference count) its edit controller.
+// The VST3 plug-in: one object that is the host's audio component, its processor (with its process
+// context requirements), its unit info and (through a controller interface sharing the object's
+// reference count) its edit controller.
 #include "../plug/Config.h"
 #include "../plug/IPlugAPIBase.h"
 #include "IPlugVST3ControllerBase.h"
@@ -21,6 +22,7 @@ class IPlugVST3 : public IPlugAPIBase,
                   public IPlugVST3ControllerBase,
                   public Steinberg::Vst::IComponent,
                   public Steinberg::Vst::IAudioProcessor,
+                  public Steinberg::Vst::IProcessContextRequirements,
                   public Steinberg::Vst::IUnitInfo {
 public:
   using tresult = Steinberg::tresult;
@@ -65,6 +67,9 @@ public:
   // Audio thread: parameter changes, then pass-through (host bypass) or ProcessBlock; FTZ/DAZ while running.
   tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
   uint32 PLUGIN_API getTailSamples() override;
+
+  // --- IProcessContextRequirements: nothing is read from the process context, so no flags ---
+  uint32 PLUGIN_API getProcessContextRequirements() override;
 
   // --- IUnitInfo: one unit "Root", no program lists ---
   int32 PLUGIN_API getUnitCount() override;

@@ -62,7 +62,7 @@ TEST_F(HostCalls, EveryOfferedInterfaceIsTheSameObjectAndAbsentOnesAreRefusedCle
     {IEditController2::iid, "IEditController2", false},
     {IConnectionPoint::iid, "IConnectionPoint", false},
     {IMidiMapping::iid, "IMidiMapping", false},
-    {IProcessContextRequirements::iid, "IProcessContextRequirements", false},
+    {IProcessContextRequirements::iid, "IProcessContextRequirements", true},
     {IPluginFactory::iid, "IPluginFactory", false},
   };
   for (FUnknown* from : {static_cast<FUnknown*>(plugin.component()), static_cast<FUnknown*>(plugin.controller()),
@@ -84,6 +84,23 @@ TEST_F(HostCalls, EveryOfferedInterfaceIsTheSameObjectAndAbsentOnesAreRefusedCle
   EXPECT_EQ(plugin.component()->queryInterface(IComponent::iid, nullptr), kInvalidArgument);
   TUID cid{};
   EXPECT_NE(plugin.component()->getControllerClassId(cid), kResultOk); // single component: no separate controller
+}
+
+TEST_F(HostCalls, ProcessContextRequirementsAskForNothingBeforeAndAfterSetup)
+{
+  // Hosts ask before setupProcessing which context fields to fill; the plug-in reads none of them.
+  const auto requirements = [&]() -> int64_t {
+    void* obj = nullptr;
+    if (plugin.component()->queryInterface(IProcessContextRequirements::iid, &obj) != kResultOk || !obj)
+      return -1;
+    auto* req = static_cast<IProcessContextRequirements*>(obj);
+    const uint32 flags = req->getProcessContextRequirements();
+    req->release();
+    return flags;
+  };
+  EXPECT_EQ(requirements(), 0);
+  ASSERT_TRUE(plugin.setup(48000.0, 512, 32, 2));
+  EXPECT_EQ(requirements(), 0);
 }
 
 TEST_F(HostCalls, InitializeAndTerminateRepeatedKeepOneParameterList)
