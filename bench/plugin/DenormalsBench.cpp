@@ -3,10 +3,9 @@
 // denormals to zero. Baseline: noise blocks at -6 dBFS. Compared: silent blocks following a
 // loud, resonant burst (the state decays through every magnitude), and a plain resonant IIR
 // run with and without flush-to-zero to show what the plug-in guards against.
-#include "HostBlock.h"
-
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +20,10 @@ namespace {
 constexpr int kBlock = 512;
 
 struct Session {
-  qvtest::Module module;
-  qvtest::Plugin plugin{module};
-  qvtest::HostBlock block{2, kBlock, 64, false};
-  qvtest::ParameterChanges changes;
+  qvhost::Module module;
+  qvhost::Plugin plugin{module};
+  qvhost::HostBlock block{2, kBlock, 64, false};
+  qvhost::ParameterChanges changes;
 
   explicit Session(int model) {
     plugin.setup(48000, kBlock, 64, 2);
