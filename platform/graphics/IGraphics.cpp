@@ -855,6 +855,7 @@ bool IGraphics::OnKeyDown(const IKeyPress& key)
 
 bool IGraphics::OnTimerTick()
 {
+  mDelegate.SendParamChangesFromProcessor();
   for (size_t i = 0; i < mControls.size(); ++i) {
     IControl* c = mControls[i].get();
     if (const auto& anim = c->GetAnimationFunction())

@@ -169,7 +169,8 @@ public:
   void OnMouseOut();
   // True when the key was used (the value entry takes every key while open).
   bool OnKeyDown(const IKeyPress& key);
-  // The 1/FPS timer: runs the animation functions; true when something must be redrawn.
+  // The 1/FPS timer: hands the parameter changes that process() made to the controls, runs the
+  // animation functions; true when something must be redrawn.
   bool OnTimerTick();
   // The control under (x, y) editor pixels that takes the mouse (resizer first, then the last attached).
   IControl* GetMouseControl(float x, float y) const;

@@ -6,7 +6,7 @@
 
 namespace iplug {
 
-IEditorDelegate::IEditorDelegate(int nParams)
+IEditorDelegate::IEditorDelegate(int nParams) : mChangedByProcessor(nParams)
 {
   mParams.reserve(static_cast<size_t>(std::max(0, nParams)));
   for (int i = 0; i < nParams; ++i)
@@ -58,6 +58,7 @@ bool IEditorDelegate::EditorResizeFromUI(int viewWidth, int viewHeight, bool nee
 
 void IEditorDelegate::OnUIOpen()
 {
+  mChangedByProcessor.Clear();
   for (int i = 0; i < NParams(); ++i)
     SendParameterValueFromDelegate(i, mParams[static_cast<size_t>(i)]->GetNormalized(), true);
 }
@@ -67,6 +68,13 @@ void IEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value,
   (void)value;
   (void)normalized;
   OnParamChangeUI(paramIdx, kDelegate);
+}
+
+void IEditorDelegate::SendParamChangesFromProcessor()
+{
+  for (int i = 0; i < NParams(); ++i)
+    if (mChangedByProcessor.Take(i))
+      SendParameterValueFromDelegate(i, mParams[static_cast<size_t>(i)]->GetNormalized(), true);
 }
 
 void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedValue)

@@ -1,6 +1,8 @@
 #pragma once
 // Base of the plug-in object that the editor talks to: owns the parameter objects and carries
 // values between the host side and the editor. Main thread unless a method says otherwise.
+#include "ParamChangeFlags.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,12 +46,20 @@ public:
   virtual void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1) { (void)paramIdx; (void)source; (void)sampleOffset; }
   virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) { (void)paramIdx; (void)source; }
   virtual void OnRestoreState() {}
-  // Sends every parameter's normalised value to the editor's controls.
+  // Sends every parameter's normalised value to the editor's controls; earlier marks of process()
+  // changes are covered by that and dropped.
   virtual void OnUIOpen();
   virtual void OnUIClose() {}
 
   // Host/delegate -> editor: base version only calls OnParamChangeUI(paramIdx, kDelegate).
   virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
+
+  // Audio thread, lock- and allocation-free: process() changed the parameter; the open editor's next
+  // frame shows it. Repeated changes before that frame coalesce into one.
+  void MarkParamChangedByProcessor(int paramIdx) noexcept { mChangedByProcessor.Raise(paramIdx); }
+  // Main thread, once per editor frame: sends the current value of every parameter marked since the
+  // last frame through SendParameterValueFromDelegate.
+  void SendParamChangesFromProcessor();
 
   // Editor -> plug-in and host. The base stores the value; the VST3 side also informs the host.
   virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
@@ -72,6 +82,7 @@ public:
 
 protected:
   std::vector<std::unique_ptr<IParam>> mParams;
+  ParamChangeFlags mChangedByProcessor;
   int mEditorWidth = 0;
   int mEditorHeight = 0;
   int mMinWidth = 1;

@@ -197,43 +197,6 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
   });
 }
 
-tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
-{
-  return Guard([&]() -> tresult {
-    if (!state)
-      return kResultFalse;
-    IByteChunk current;
-    SerializeState(current);
-    const int32 expected = current.Size() + 4;
-    std::vector<uint8> bytes(static_cast<size_t>(expected), 0);
-    int32 got = 0;
-    while (got < expected) {
-      int32 count = 0;
-      state->read(bytes.data() + got, expected - got, &count);
-      if (count < 1 || count > expected - got)
-        return kResultFalse;
-      got += count;
-    }
-    uint8 extra = 0;
-    int32 count = 0;
-    state->read(&extra, 1, &count);
-    if (count != 0)
-      return kResultFalse;
-    uint32 flag = 0;
-    for (int b = 0; b < 4; ++b)
-      flag |= static_cast<uint32>(bytes[static_cast<size_t>(current.Size() + b)]) << (8 * b);
-    if (flag > 1)
-      return kResultFalse;
-    IByteChunk chunk;
-    chunk.PutBytes(bytes.data(), current.Size());
-    if (UnserializeState(chunk, 0) < 0)
-      return kResultFalse;
-    SetHostBypass(flag != 0);
-    UpdateParams(this, static_cast<int>(flag));
-    return kResultOk;
-  });
-}
-
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
 {
   return Guard([&]() -> tresult {

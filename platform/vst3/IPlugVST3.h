@@ -52,7 +52,7 @@ public:
                                  Steinberg::TBool state) override;
   tresult PLUGIN_API setActive(Steinberg::TBool state) override;
   // Component state: the parameters (SerializeState) followed by the host bypass as a 32-bit integer.
-  tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+  // The plug-in loads it with its own setState, which checks what it reads.
   tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
   // --- IAudioProcessor ---

@@ -90,6 +90,7 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(IParameterChanges* changes,
       SetHostBypass(value > 0.5);
     } else if (id < static_cast<ParamID>(params.NParams())) {
       params.GetParam(static_cast<int>(id))->SetNormalized(value);
+      params.MarkParamChangedByProcessor(static_cast<int>(id));
     }
   }
 }

@@ -39,7 +39,8 @@ protected:
   // Refuses sample sizes other than 32 and 64; stores rate and block size and sizes the scratch buffers.
   // Does not call OnReset. May throw std::bad_alloc.
   bool SetupProcessing(const Steinberg::Vst::ProcessSetup& setup);
-  // Applies the last point of each queue: id 65536 to the host bypass, ids below NParams to the parameters.
+  // Applies the last point of each queue: id 65536 to the host bypass, ids below NParams to the
+  // parameters, each marked for the open editor's next frame.
   void ProcessParameterChanges(Steinberg::Vst::IParameterChanges* changes, IEditorDelegate& params) noexcept;
   // Passes through while host-bypassed, otherwise runs ProcessBuffers in 64-bit.
   void ProcessAudio(Steinberg::Vst::ProcessData& data) noexcept;

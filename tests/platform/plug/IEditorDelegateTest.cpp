@@ -61,3 +61,42 @@ TEST(EditorDelegate, UIEditsStoreConstrainedValuesAndOpeningSendsEveryValue)
   EXPECT_EQ(d.uiChanges[0].second, iplug::kDelegate);
   EXPECT_EQ(d.GetParam(7), nullptr);
 }
+
+TEST(EditorDelegate, ProcessorChangesReachTheEditorOncePerFrameWithTheNewestValue)
+{
+  struct Recording : Delegate {
+    void SendParameterValueFromDelegate(int idx, double value, bool normalized) override
+    {
+      EXPECT_TRUE(normalized);
+      sent.emplace_back(idx, value);
+    }
+    std::vector<std::pair<int, double>> sent;
+  } d;
+  d.SendParamChangesFromProcessor();
+  EXPECT_TRUE(d.sent.empty()) << "nothing was marked";
+
+  // Three changes of one parameter before a frame arrive as one, with the last value.
+  for (const double v : {1.0, 4.0, 7.5}) {
+    d.GetParam(0)->Set(v);
+    d.MarkParamChangedByProcessor(0);
+  }
+  d.GetParam(1)->Set(1.0);
+  d.MarkParamChangedByProcessor(1);
+  d.MarkParamChangedByProcessor(2);  // no such parameter
+  d.MarkParamChangedByProcessor(-1);
+  d.SendParamChangesFromProcessor();
+  ASSERT_EQ(d.sent.size(), 2u);
+  EXPECT_EQ(d.sent[0], std::make_pair(0, 0.75));
+  EXPECT_EQ(d.sent[1], std::make_pair(1, 1.0));
+  d.sent.clear();
+  d.SendParamChangesFromProcessor();
+  EXPECT_TRUE(d.sent.empty()) << "a change was delivered twice";
+
+  // Marks left from while the editor was closed are covered by the opening, which sends every value.
+  d.MarkParamChangedByProcessor(0);
+  d.OnUIOpen();
+  EXPECT_EQ(d.sent.size(), 2u);
+  d.sent.clear();
+  d.SendParamChangesFromProcessor();
+  EXPECT_TRUE(d.sent.empty());
+}

@@ -1,0 +1,19 @@
+#include "ParamChangeFlags.h"
+
+#include <algorithm>
+
+namespace iplug {
+
+ParamChangeFlags::ParamChangeFlags(int nParams)
+  : mFlags(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(std::max(0, nParams)))),
+    mSize(std::max(0, nParams))
+{
+}
+
+void ParamChangeFlags::Clear() noexcept
+{
+  for (int i = 0; i < mSize; ++i)
+    mFlags[i].store(false, std::memory_order_relaxed);
+}
+
+} // namespace iplug
