@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <random>
+#include <pmmintrin.h> // _MM_DENORMALS_ZERO_ON
 #include <xmmintrin.h>
 
 using namespace Steinberg;
@@ -78,8 +79,9 @@ double RingOut(int samples) {
 }
 
 void BM_ResonatorRingOut(benchmark::State& state) {
+  constexpr unsigned kFlushBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON;
   const unsigned saved = _mm_getcsr();
-  _mm_setcsr(state.range(0) ? (saved | 0x8040u) : (saved & ~0x8040u));
+  _mm_setcsr(state.range(0) ? (saved | kFlushBits) : (saved & ~kFlushBits));
   for (auto _ : state) benchmark::DoNotOptimize(RingOut(1500000));
   _mm_setcsr(saved);
   state.SetItemsProcessed(state.iterations() * 1500000);
