@@ -63,7 +63,6 @@ Oversampler4x::Oversampler4x() noexcept
   for (double& c : mCoeffs)
     c /= sum;
   reset();
-  std::memset(mWork, 0, sizeof(mWork));
 }
 
 void Oversampler4x::reset() noexcept
@@ -71,34 +70,62 @@ void Oversampler4x::reset() noexcept
   std::memset(mHistory, 0, sizeof(mHistory));
 }
 
+// Only every fourth sample of the zero-stuffed signal is non-zero, so output phase p sums the taps
+// p, p + 4, ... in tap order. The skipped products are signed zeros and the running sum is never -0,
+// so adding them would change nothing: the result equals the full 33-tap sum bit for bit.
 void Oversampler4x::up4x(const double* in, double* out, int n, int channel) noexcept
 {
   if (!validCall(n, channel))
     return;
-  double* w = mWork[channel];
-  double* hist = mHistory[channel];
-  const int len = kOversampleFactor * n;
-  std::memset(w, 0, sizeof(double) * static_cast<size_t>(len + kHistory));
-  std::memcpy(w, hist, sizeof(double) * kHistory);
-  for (int i = 0; i < n; ++i)
-    w[kHistory + kOversampleFactor * i] = in[i];
+  double* hist = mHistory[channel]; // hist[4 m] holds input m - 8, the other slots stay zero
   const double* h = mCoeffs;
-  for (int j = 0; j < len; ++j)
-    out[j] = 4.0 * firAt(h, w + kHistory + j);
-  std::memcpy(hist, w + len, sizeof(double) * kHistory);
+  // ext[kUpSpan + i] is input i; the first kUpSpan entries are the newest history inputs.
+  double ext[2 * kUpSpan];
+  for (int m = 0; m < kUpSpan; ++m)
+    ext[m] = hist[kOversampleFactor * m];
+  const int head = n < kUpSpan ? n : kUpSpan;
+  for (int i = 0; i < head; ++i)
+    ext[kUpSpan + i] = in[i];
+  for (int i = 0; i < n; ++i)
+  {
+    const double* x = i < kUpSpan ? ext + kUpSpan + i : in + i; // x[-m] is input i - m
+    double* o = out + kOversampleFactor * i;
+    double acc0 = 0.0, acc1 = 0.0, acc2 = 0.0, acc3 = 0.0;
+    for (int m = 0; m < kUpSpan; ++m)
+    {
+      acc0 += h[kOversampleFactor * m] * x[-m];
+      acc1 += h[kOversampleFactor * m + 1] * x[-m];
+      acc2 += h[kOversampleFactor * m + 2] * x[-m];
+      acc3 += h[kOversampleFactor * m + 3] * x[-m];
+    }
+    acc0 += h[kTaps - 1] * x[-kUpSpan];
+    o[0] = 4.0 * acc0;
+    o[1] = 4.0 * acc1;
+    o[2] = 4.0 * acc2;
+    o[3] = 4.0 * acc3;
+  }
+  const double* last = n >= kUpSpan ? in + n - kUpSpan : ext + n;
+  for (int m = 0; m < kUpSpan; ++m)
+    hist[kOversampleFactor * m] = last[m];
 }
 
+// The first outputs read the history joined to the first inputs; the rest read the input in place.
 void Oversampler4x::down4x(const double* in, double* out, int n, int channel) noexcept
 {
   if (!validCall(n, channel))
     return;
-  double* w = mWork[channel];
   double* hist = mHistory[channel];
   const int len = kOversampleFactor * n;
-  std::memcpy(w, hist, sizeof(double) * kHistory);
-  std::memcpy(w + kHistory, in, sizeof(double) * static_cast<size_t>(len));
   const double* h = mCoeffs;
-  for (int i = 0; i < n; ++i)
-    out[i] = firAt(h, w + kHistory + kOversampleFactor * i);
-  std::memcpy(hist, w + len, sizeof(double) * kHistory);
+  double ext[2 * kHistory];
+  std::memcpy(ext, hist, sizeof(double) * kHistory);
+  const int head = len < kHistory ? len : kHistory;
+  std::memcpy(ext + kHistory, in, sizeof(double) * static_cast<size_t>(head));
+  const int joined = n < kUpSpan ? n : kUpSpan;
+  for (int i = 0; i < joined; ++i)
+    out[i] = firAt(h, ext + kHistory + kOversampleFactor * i);
+  for (int i = joined; i < n; ++i)
+    out[i] = firAt(h, in + kOversampleFactor * i);
+  const double* last = len >= kHistory ? in + len - kHistory : ext + len;
+  std::memmove(hist, last, sizeof(double) * kHistory);
 }

@@ -10,7 +10,7 @@ class Oversampler4x
 public:
   static constexpr int kTaps = 33;
   static constexpr int kHistory = kTaps - 1;
-  static constexpr int kWorkSize = kHistory + kOversampleFactor * kMaxChunkSize; // 4128
+  static constexpr int kUpSpan = kHistory / kOversampleFactor; // host-rate inputs one output reaches back
 
   Oversampler4x() noexcept;
 
@@ -23,6 +23,7 @@ public:
   void down4x(const double* in, double* out, int n, int channel) noexcept;
 
   double mCoeffs[kTaps];
+  // Per channel, the last kHistory samples at the four-times rate (zero-stuffed for up4x);
+  // each channel of one object runs one direction.
   double mHistory[kMaxChannels][kHistory];
-  double mWork[kMaxChannels][kWorkSize];
 };

@@ -2,6 +2,8 @@
 
 #include "dsp/FastMathLUT.h"
 
+#include <cmath>
+
 // The drive stage in front of each filter model: the input boosted by (1 + K d), saturated by
 // the model's curve and mixed with the clean sample by d. Audio thread, per oversampled sample.
 // model: 0 M-Filter, 1 S-Filter, 2 P-Filter, 3 W-Filter; d: Drive as 0..1, computed in float.
@@ -35,4 +37,11 @@ inline double applyDrive(const FastMathLUT& lut, int model, double x, float d) n
   default:
     return x;
   }
+}
+
+// With Drive at +0 applyDrive returns x bit for bit (the saturated share adds a zero of x's sign),
+// except for the P-Filter at an infinite x, where its clean share 0.1 x d is NaN.
+inline bool driveIsIdentity(int model, double x) noexcept
+{
+  return model != 2 || !std::isinf(x);
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 enum EParams {
@@ -86,8 +87,23 @@ public:
   static iplug::Config MakeConfig();
 
 private:
-  inline double processModel(const FastMathLUT& lut, int model, int ch, double x, double gCh, double resMod,
-                             int poles, bool fourPole, double A, double drift) noexcept;
+  // What every model run of one chunk reads; the tuning and drift arrays hold one value per frame.
+  struct ChunkControls {
+    const FastMathLUT* lut;
+    double inputGain;
+    double r;        // resonance, 0..1
+    float d;         // Drive, 0..1
+    int poles;
+    bool fourPole;
+    double A;        // Analog, 0..1
+    const double* tuning[kMaxChannels];
+    const double* drift;
+  };
+  template <class Filter, bool NoDrive>
+  void runModel(Filter* filters, int nChannels, const double* const* in, double* const* out, int outBase, int begin,
+                int end, const ChunkControls& c) noexcept;
+  void runModel(int model, int nChannels, const double* const* in, double* const* out, int outBase, int begin,
+                int end, const ChunkControls& c) noexcept;
   void resetModels();
   void buildAnalysisTables();
   void buildAnalysisWindow();
@@ -109,6 +125,10 @@ private:
   WaspFilter mWasp[kMaxChannels];
   double mSmoothedCutoff = 1000.0;                // Hz
   double mDriftPhase = 0.0;                       // radians, never wrapped
+  double mLastTuningArg = std::numeric_limits<double>::quiet_NaN(); // tangent argument of mLastTuning
+  double mLastTuning = 0.0;
+  double mFrameTuning[kMaxChannels][kMaxChunkSize] = {}; // per frame of the chunk, each channel's detune
+  double mFrameDrift[kMaxChunkSize] = {};
   Oversampler4x mUpsampler;
   Oversampler4x mDownsampler;
   DCBlocker mDCBlocker[kMaxChannels] = {};

@@ -5,8 +5,10 @@
 #include "plugin/Quillovar.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -24,6 +26,7 @@ constexpr double kResonanceDrive = 0.2;      // resonance raised with the level 
 constexpr double kFadeSeconds = 0.01;        // model crossfade, bypass crossfade and fade-in
 constexpr double kDenormalFloor = 1e-30;     // DC blocker output flushed below this
 constexpr float kDryLimit = FLT_MAX;         // the dry ring holds floats: keep finite input finite
+constexpr int kFadeRun = 256;                // oversampled samples per run of the two crossfaded models
 
 inline double clampTuning(double g) noexcept
 {
@@ -48,7 +51,103 @@ inline float narrowDry(double x) noexcept
 {
   return static_cast<float>(std::clamp(x, -static_cast<double>(kDryLimit), static_cast<double>(kDryLimit)));
 }
+
+// How the engine calls each model: its resonance mapping and its drive curve.
+template <class Filter>
+struct ModelCall;
+
+template <>
+struct ModelCall<MoogFilter>
+{
+  static constexpr int kModel = kModelMoog;
+  static double step(MoogFilter& f, const FastMathLUT& lut, double x, double g, double resMod, int poles, bool,
+                     double A, double drift) noexcept
+  {
+    return f.process(lut, x, g, std::min(resMod, 1.0), poles, A, drift);
+  }
+};
+
+template <>
+struct ModelCall<SEMFilter>
+{
+  static constexpr int kModel = kModelSEM;
+  static double step(SEMFilter& f, const FastMathLUT& lut, double x, double g, double resMod, int, bool fourPole,
+                     double A, double drift) noexcept
+  {
+    const double Q = 1.0 / std::max(2.0 * (1.0 - std::min(resMod, 0.99)), 0.02);
+    return f.process(lut, x, g, Q, fourPole, A, drift);
+  }
+};
+
+template <>
+struct ModelCall<ProphetFilter>
+{
+  static constexpr int kModel = kModelProphet;
+  static double step(ProphetFilter& f, const FastMathLUT& lut, double x, double g, double resMod, int poles, bool,
+                     double A, double drift) noexcept
+  {
+    return f.process(lut, x, g, std::min(resMod, 1.0), poles, A, drift);
+  }
+};
+
+template <>
+struct ModelCall<WaspFilter>
+{
+  static constexpr int kModel = kModelWasp;
+  static double step(WaspFilter& f, const FastMathLUT& lut, double x, double g, double resMod, int poles, bool,
+                     double A, double drift) noexcept
+  {
+    return f.process(lut, x, g, std::min(resMod, 0.99), poles, A, drift);
+  }
+};
 } // namespace
+
+// Drive and one model over the oversampled samples [begin, end) of every channel into
+// out[ch][i - outBase]; in and out may be the same buffers. NoDrive: Drive is +0, where the drive stage is the identity.
+template <class Filter, bool NoDrive>
+void Quillovar::runModel(Filter* filters, int nChannels, const double* const* in, double* const* out, int outBase,
+                         int begin, int end, const ChunkControls& c) noexcept
+{
+  using Call = ModelCall<Filter>;
+  const FastMathLUT& lut = *c.lut;
+  for (int i = begin; i < end; ++i)
+  {
+    const int frame = i / kOversampleFactor;
+    for (int ch = 0; ch < nChannels; ++ch)
+    {
+      const double xd = in[ch][i] * c.inputGain;
+      const double resMod = c.r * (1.0 + kResonanceDrive * lut.tanhLookup(std::fabs(xd)));
+      const double x = NoDrive && driveIsIdentity(Call::kModel, xd) ? xd : applyDrive(lut, Call::kModel, xd, c.d);
+      out[ch][i - outBase] = finiteOrReset(filters[ch], Call::step(filters[ch], lut, x, c.tuning[ch][frame], resMod, c.poles,
+                                                         c.fourPole, c.A, c.drift[frame]));
+    }
+  }
+}
+
+void Quillovar::runModel(int model, int nChannels, const double* const* in, double* const* out, int outBase,
+                         int begin, int end, const ChunkControls& c) noexcept
+{
+  const bool noDrive = std::bit_cast<std::uint32_t>(c.d) == 0u;
+  switch (model)
+  {
+  case kModelMoog:
+    return noDrive ? runModel<MoogFilter, true>(mMoog, nChannels, in, out, outBase, begin, end, c)
+                   : runModel<MoogFilter, false>(mMoog, nChannels, in, out, outBase, begin, end, c);
+  case kModelSEM:
+    return noDrive ? runModel<SEMFilter, true>(mSEM, nChannels, in, out, outBase, begin, end, c)
+                   : runModel<SEMFilter, false>(mSEM, nChannels, in, out, outBase, begin, end, c);
+  case kModelProphet:
+    return noDrive ? runModel<ProphetFilter, true>(mProphet, nChannels, in, out, outBase, begin, end, c)
+                   : runModel<ProphetFilter, false>(mProphet, nChannels, in, out, outBase, begin, end, c);
+  case kModelWasp:
+    return noDrive ? runModel<WaspFilter, true>(mWasp, nChannels, in, out, outBase, begin, end, c)
+                   : runModel<WaspFilter, false>(mWasp, nChannels, in, out, outBase, begin, end, c);
+  default:
+    for (int ch = 0; ch < nChannels; ++ch)
+      for (int i = begin; i < end; ++i)
+        out[ch][i - outBase] = 0.0;
+  }
+}
 
 void Quillovar::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
@@ -63,12 +162,23 @@ void Quillovar::ProcessBlock(double** inputs, double** outputs, int nFrames)
   const int nOut = NChannelsConnected(iplug::ERoute::kOutput);
   const int nChannels = std::min(std::max(nOut, 0), kMaxChannels);
   const int nIn = NChannelsConnected(iplug::ERoute::kInput);
-
-  double silence[kMaxChunkSize] = {};
-  double scratch0[kMaxChunkSize] = {};
-  double scratch1[kMaxChunkSize] = {};
   if (nOut < 1)
     return;
+
+  // Stand-ins for missing buffers: silence is read, so it is cleared before its first use; the
+  // scratch outputs are written before they are read.
+  double silence[kMaxChunkSize];
+  double scratch0[kMaxChunkSize];
+  double scratch1[kMaxChunkSize];
+  int silenceCleared = 0;
+  auto silent = [&](int length) noexcept -> double* {
+    if (silenceCleared < length)
+    {
+      std::fill(silence + silenceCleared, silence + length, 0.0);
+      silenceCleared = length;
+    }
+    return silence;
+  };
 
   for (int offset = 0; offset < nFrames; offset += kMaxChunkSize)
   {
@@ -76,40 +186,18 @@ void Quillovar::ProcessBlock(double** inputs, double** outputs, int nFrames)
     double* out[kMaxChannels];
     double* in[kMaxChannels];
     out[0] = outputs[0] ? outputs[0] + offset : scratch0;
-    in[0] = (inputs && nIn >= 1 && inputs[0]) ? inputs[0] + offset : silence;
+    in[0] = (inputs && nIn >= 1 && inputs[0]) ? inputs[0] + offset : silent(length);
     if (nOut == 1)
     {
       out[1] = scratch1;
-      in[1] = silence;
+      in[1] = silence; // not read: one channel
     }
     else
     {
       out[1] = outputs[1] ? outputs[1] + offset : scratch1;
-      in[1] = (inputs && nIn >= 2 && inputs[1]) ? inputs[1] + offset : silence;
+      in[1] = (inputs && nIn >= 2 && inputs[1]) ? inputs[1] + offset : silent(length);
     }
     ProcessChunk(in, out, length, nChannels);
-  }
-}
-
-inline double Quillovar::processModel(const FastMathLUT& lut, int model, int ch, double x, double gCh,
-                                      double resMod, int poles, bool fourPole, double A,
-                                      double drift) noexcept
-{
-  switch (model)
-  {
-  case kModelMoog:
-    return finiteOrReset(mMoog[ch], mMoog[ch].process(lut, x, gCh, std::min(resMod, 1.0), poles, A, drift));
-  case kModelSEM:
-  {
-    const double Q = 1.0 / std::max(2.0 * (1.0 - std::min(resMod, 0.99)), 0.02);
-    return finiteOrReset(mSEM[ch], mSEM[ch].process(lut, x, gCh, Q, fourPole, A, drift));
-  }
-  case kModelProphet:
-    return finiteOrReset(mProphet[ch], mProphet[ch].process(lut, x, gCh, std::min(resMod, 1.0), poles, A, drift));
-  case kModelWasp:
-    return finiteOrReset(mWasp[ch], mWasp[ch].process(lut, x, gCh, std::min(resMod, 0.99), poles, A, drift));
-  default:
-    return 0.0;
   }
 }
 
@@ -165,59 +253,63 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
   for (int ch = 0; ch < nChannels; ++ch)
     mUpsampler.up4x(mDryBuffer[ch], mOversampled[ch], n, ch);
 
-  // 7. Drive and model per oversampled sample; the tuning moves once per host frame.
+  // 7a. The tuning and the drift move once per host frame. With no drift depth the drift is a
+  // zero whatever the sine, and a tuning argument equal to the last one gives the same tangent.
   const double driftStep = (kDriftRateBase + kDriftRateAnalog * A) * 2.0 * kPi / (4.0 * sr);
   const double tuningRate = 4.0 * sr; // Hz, the models' rate
-  const double modelFadeStep = 1.0 / (4.0 * sr * kFadeSeconds);
+  const double driftDepth = A * kDriftDepth;
+  const bool noDrift = driftDepth == 0.0;
   for (int frame = 0; frame < n; ++frame)
   {
     mSmoothedCutoff = mSmoothedCutoff + kCutoffGlide * (cutoff - mSmoothedCutoff);
     mDriftPhase = mDriftPhase + driftStep;
-    const double drift = A * kDriftDepth * std::sin(mDriftPhase);
-    const double g =
-      clampTuning(std::tan((1.0 + kCutoffResonanceLift * r) * mSmoothedCutoff * (1.0 + drift) * kPi / tuningRate));
-    const double gCh[kMaxChannels] = {g * kDetuneLeft, g * kDetuneRight};
-
-    for (int k = 0; k < kOversampleFactor; ++k)
+    const double drift = noDrift ? 0.0 : driftDepth * std::sin(mDriftPhase);
+    const double arg = (1.0 + kCutoffResonanceLift * r) * mSmoothedCutoff * (1.0 + drift) * kPi / tuningRate;
+    if (!(arg == mLastTuningArg))
     {
-      const int i = frame * kOversampleFactor + k;
-      const bool fading = mModelFade < 1.0;
-      double fadeOut = 1.0;
-      double fadeIn = 0.0;
-      if (fading)
+      mLastTuningArg = arg;
+      mLastTuning = clampTuning(std::tan(arg));
+    }
+    mFrameDrift[frame] = drift;
+    mFrameTuning[0][frame] = mLastTuning * kDetuneLeft;
+    mFrameTuning[1][frame] = mLastTuning * kDetuneRight;
+  }
+
+  // 7b. Drive and model per oversampled sample, the crossfade in short runs of both models.
+  const ChunkControls controls{&lut, inputGain, r, d, poles, fourPole, A, {mFrameTuning[0], mFrameTuning[1]},
+                               mFrameDrift};
+  const int len = kOversampleFactor * n;
+  double* const os[kMaxChannels] = {mOversampled[0], mOversampled[1]};
+  int begin = 0;
+  if (mModelFade < 1.0)
+  {
+    const double modelFadeStep = 1.0 / (4.0 * sr * kFadeSeconds);
+    double fadeOut[kFadeRun];
+    double fadeIn[kFadeRun];
+    double previous[kMaxChannels][kFadeRun];
+    double* const prev[kMaxChannels] = {previous[0], previous[1]};
+    while (begin < len && mModelFade < 1.0)
+    {
+      int end = begin;
+      for (; end < len && end < begin + kFadeRun && mModelFade < 1.0; ++end)
       {
         const double theta = mModelFade * kPi * 0.5;
-        fadeOut = std::cos(theta);
-        fadeIn = std::sin(theta);
-      }
-      for (int ch = 0; ch < nChannels; ++ch)
-      {
-        const double xd = mOversampled[ch][i] * inputGain;
-        const double resMod = r * (1.0 + kResonanceDrive * lut.tanhLookup(std::fabs(xd)));
-        double y;
-        if (fading)
-        {
-          const double a = processModel(lut, mPreviousModel, ch, applyDrive(lut, mPreviousModel, xd, d), gCh[ch],
-                                        resMod, poles, fourPole, A, drift);
-          const double b = processModel(lut, mCurrentModel, ch, applyDrive(lut, mCurrentModel, xd, d), gCh[ch],
-                                        resMod, poles, fourPole, A, drift);
-          y = a * fadeOut + b * fadeIn;
-        }
-        else
-        {
-          y = processModel(lut, mCurrentModel, ch, applyDrive(lut, mCurrentModel, xd, d), gCh[ch], resMod, poles,
-                           fourPole, A, drift);
-        }
-        mOversampled[ch][i] = y;
-      }
-      if (fading)
-      {
+        fadeOut[end - begin] = std::cos(theta);
+        fadeIn[end - begin] = std::sin(theta);
         mModelFade += modelFadeStep;
         if (mModelFade > 1.0)
           mModelFade = 1.0;
       }
+      runModel(mPreviousModel, nChannels, os, prev, begin, begin, end, controls);
+      runModel(mCurrentModel, nChannels, os, os, 0, begin, end, controls);
+      for (int ch = 0; ch < nChannels; ++ch)
+        for (int i = begin; i < end; ++i)
+          os[ch][i] = previous[ch][i - begin] * fadeOut[i - begin] + os[ch][i] * fadeIn[i - begin];
+      begin = end;
     }
   }
+  if (begin < len)
+    runModel(mCurrentModel, nChannels, os, os, 0, begin, len, controls);
 
   // 8. Back to the host rate.
   for (int ch = 0; ch < nChannels; ++ch)

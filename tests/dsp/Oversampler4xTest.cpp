@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -170,4 +173,78 @@ TEST(Oversampler4x, EmptyCallWritesNothingAndKeepsHistory)
   a->up4x(x.data() + 8, outA.data(), 8, 0);
   b->up4x(x.data() + 8, outB.data(), 8, 0);
   EXPECT_EQ(outA, outB);
+}
+
+namespace
+{
+// The full 33-tap sums over a zero-stuffed signal, products added in tap order.
+struct FullSumOversampler
+{
+  std::vector<double> upLine = std::vector<double>(33, 0.0);   // newest first
+  std::vector<double> downLine = std::vector<double>(33, 0.0); // newest first
+  double push(std::vector<double>& line, const double* h, double x)
+  {
+    line.insert(line.begin(), x);
+    line.pop_back();
+    double acc = 0.0;
+    for (int k = 0; k < 33; ++k)
+      acc += h[k] * line[static_cast<size_t>(k)];
+    return acc;
+  }
+};
+
+bool sameBits(double a, double b)
+{
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+TEST(Oversampler4x, BothDirectionsEqualTheFullSumsBitForBitOnHostileInput)
+{
+  const int total = 2500;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const double specials[] = {0.0, -0.0, 4e-320, -4e-320, 1e300, -1e300, INFINITY, -INFINITY, NAN};
+  std::vector<double> in(total), in4(4 * total);
+  auto fill = [&](std::vector<double>& v) {
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+      const size_t seg = (i / 200) % 4;
+      v[i] = seg == 0 ? u(rng) : (seg == 1 ? (u(rng) < 0.0 ? -0.0 : 0.0) : (seg == 2 ? u(rng) * 1e-310 : u(rng)));
+      if (seg == 3 && i % 37 == 0)
+        v[i] = specials[(i / 37) % std::size(specials)];
+    }
+  };
+  fill(in);
+  fill(in4);
+  for (int i = 0; i < 40; ++i) // a silent start of negative zeros
+    in[static_cast<size_t>(i)] = -0.0;
+
+  auto os = makeOs();
+  FullSumOversampler ref;
+  std::uniform_int_distribution<int> len(0, 40);
+  for (int pos = 0; pos < total;)
+  {
+    const int n = std::min(pos < 1000 ? len(rng) : kMaxChunkSize, total - pos);
+    std::vector<double> up(4 * static_cast<size_t>(n)), down(static_cast<size_t>(n));
+    os->up4x(in.data() + pos, up.data(), n, 0);
+    os->down4x(in4.data() + 4 * pos, down.data(), n, 1);
+    for (int i = 0; i < n; ++i)
+    {
+      for (int p = 0; p < 4; ++p)
+      {
+        const double expected = 4.0 * ref.push(ref.upLine, os->mCoeffs, p == 0 ? in[pos + i] : 0.0);
+        ASSERT_TRUE(sameBits(up[4 * i + p], expected)) << "up sample " << 4 * (pos + i) + p;
+      }
+      double expected = 0.0;
+      for (int p = 0; p < 4; ++p) // decimation phase 0: the output sees the first of the four
+      {
+        const double sum = ref.push(ref.downLine, os->mCoeffs, in4[4 * (pos + i) + p]);
+        if (p == 0)
+          expected = sum;
+      }
+      ASSERT_TRUE(sameBits(down[i], expected)) << "down sample " << pos + i;
+    }
+    pos += n;
+  }
 }
