@@ -1,6 +1,7 @@
 #include "QuillovarLayout.h"
 
 #include "ModelButton.h"
+#include "QuillovarVersion.h"
 #include "QuillovarKnob.h"
 #include "SlopeControl.h"
 #include "SpectrumControl.h"
@@ -43,7 +44,7 @@ void layoutFunc(IGraphics* g)
     g->AttachControl(new QuillovarKnob(knobRect, paramIdx), -1, "");
   };
 
-  label(IRECT(710, 540, 810, 560), "Ver1.2.1", versionStyle);
+  label(IRECT(710, 540, 810, 560), "Ver" QUILLOVAR_VERSION_STR, versionStyle);
   labelledKnob(IRECT(100, 140, 200, 172), "RESONANCE", IRECT(100, 165, 200, 302), kResonance);
   labelledKnob(IRECT(280, 60, 480, 75), "CUTOFF", IRECT(280, 80, 480, 300), kCutoff);
   labelledKnob(IRECT(500, 150, 570, 165), "ANALOG", IRECT(500, 170, 570, 275), kAnalog);

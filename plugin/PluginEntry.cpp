@@ -1,4 +1,5 @@
 // The module's door for the host: the exported factory function, the module hooks and instance creation.
+#include "QuillovarVersion.h"
 #include "platform/plug/WDL_Mutex.h"
 #include "platform/vst3/ModuleEntry.h"
 #include "platform/vst3/PluginFactory.h"
@@ -52,7 +53,7 @@ QV_EXPORT bool DeinitModule() { return true; }
 
 QV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-  static const Steinberg::PFactoryInfo factoryInfo("Varnobel", "", "", Steinberg::PFactoryInfo::kUnicode);
+  static const Steinberg::PFactoryInfo factoryInfo(QUILLOVAR_VENDOR, "", "", Steinberg::PFactoryInfo::kUnicode);
 
   // Hosts may ask from several threads at once, also while another thread releases the last reference.
   std::lock_guard<std::mutex> lock(iplug::PluginFactory::ModuleLock());
@@ -73,7 +74,7 @@ QV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
     CopyText(info.name, "QUILLOVAR");
     info.classFlags = Steinberg::Vst::kSimpleModeSupported;
     CopyText(info.subCategories, "Fx|Filter");
-    CopyText(info.version, "1.2.1");
+    CopyText(info.version, QUILLOVAR_VERSION_STR);
     CopyText(info.sdkVersion, "VST 3.8.0");
     return info;
   }();

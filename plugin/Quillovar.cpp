@@ -1,5 +1,6 @@
 #include "Quillovar.h"
 
+#include "QuillovarVersion.h"
 #include "dsp/FastMathLUT.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/plug/IParam.h"
@@ -15,8 +16,8 @@ iplug::Config Quillovar::MakeConfig()
     "1-1 2-2",                   // channel configurations
     "QUILLOVAR",                 // plug-in name
     "QUILLOVAR",                 // product name
-    "Varnobel",                  // maker name
-    0x00010201,                  // version 1.2.1
+    QUILLOVAR_VENDOR,            // maker name
+    QUILLOVAR_VERSION_CODE,      // version
     iplug::FourCC("Qvor"),       // unique id
     iplug::FourCC("Zerk"),       // maker id
     0,                           // latency, samples

@@ -1,6 +1,6 @@
 // Cost of the whole ProcessBlock per stereo frame at 48 kHz: each model at its defaults, with
 // 4-pole and Analog 100 %, and while a model crossfade runs; against a plain copy of the block.
-#include "tests/plugin/PluginFixture.h"
+#include "host/InProcessPlug.h"
 
 #include <benchmark/benchmark.h>
 

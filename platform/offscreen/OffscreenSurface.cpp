@@ -126,7 +126,7 @@ bool OffscreenSurface::SetSize(int w, int h)
   return true;
 }
 
-bool OffscreenSurface::Render(IGraphics& g, float scale)
+bool OffscreenSurface::Draw(IGraphics& g, float scale)
 {
   if (!IsValid() || !MakeCurrent())
     return false;
@@ -138,6 +138,15 @@ bool OffscreenSurface::Render(IGraphics& g, float scale)
   glBindFramebuffer(GL_FRAMEBUFFER, mImpl->framebuffer.Id());
   g.Draw(w, h);
   glFinish();
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool OffscreenSurface::Render(IGraphics& g, float scale)
+{
+  if (!Draw(g, scale))
+    return false;
+  const int w = g.WindowWidth(), h = g.WindowHeight();
+  glBindFramebuffer(GL_FRAMEBUFFER, mImpl->framebuffer.Id());
   std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());

@@ -26,6 +26,8 @@ public:
   // Resizes g to its own size at scale (Resize(W, H, scale, false)), draws it into a framebuffer of
   // g.WindowWidth() x g.WindowHeight() and reads the pixels back. scale <= 0 keeps g's draw scale.
   bool Render(IGraphics& g, float scale = 0.f);
+  // Render without reading the pixels back: what one frame of a window costs.
+  bool Draw(IGraphics& g, float scale = 0.f);
   // Frees g's drawing context with this surface's GL context current (before g is deleted).
   void Release(IGraphics& g);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #if defined(__SSE__) || defined(__x86_64__)
+#include <pmmintrin.h> // _MM_DENORMALS_ZERO_ON
 #include <xmmintrin.h>
 #define QV_HAVE_MXCSR 1
 #endif
@@ -44,7 +45,7 @@ public:
   {
 #ifdef QV_HAVE_MXCSR
     mSaved = _mm_getcsr();
-    _mm_setcsr(mSaved | 0x8040u);
+    _mm_setcsr(mSaved | _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON);
 #endif
   }
   ~ScopedDenormalGuard()

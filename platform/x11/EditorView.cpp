@@ -587,9 +587,10 @@ private:
     }
     if (mCursorHidden) HideMouseCursor(false, false);
     mWindow->SetKeyboardFocus(false);
-    // The toolkit frees its GL objects while our context is current, then the delegate closes it.
-    const bool current = mWindow->BeginDraw();
-    if (igraphics::IGraphics* ui = mDelegate.GetUI()) ui->ReleaseDrawContext();
+    // The toolkit frees its GL objects only while our context is current (else destroying the
+    // context frees them), never in the host's; then the delegate closes it.
+    const bool current = mWindow->BeginRelease();
+    if (igraphics::IGraphics* ui = mDelegate.GetUI(); ui && current) ui->ReleaseDrawContext();
     mDelegate.CloseWindow();
     if (current) mWindow->EndDraw(false);
     mDelegate.mResizeHostView = nullptr;

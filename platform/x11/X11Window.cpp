@@ -127,6 +127,9 @@ struct X11Window::Impl {
   Colormap colormap = 0;
   Cursor blankCursor = 0;
   GLXContext context = nullptr;
+  Visual* visual = nullptr; // of the context's configuration, for a stand-in window
+  int depth = 0;
+  Window standIn = 0;       // current while releasing after the window has gone
   bool cursorHidden = false;
   Window previousFocus = 0;
   // The caller's GL binding while we draw, restored afterwards.
@@ -147,6 +150,7 @@ struct X11Window::Impl {
         glXDestroyContext(display, context);
       }
       if (window) XDestroyWindow(display, window);
+      if (standIn) XDestroyWindow(display, standIn);
       if (colormap) XFreeColormap(display, colormap);
       if (blankCursor) XFreeCursor(display, blankCursor);
     }
@@ -236,6 +240,8 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parentWindow, int wid
     impl->window = XCreateWindow(d, parentWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                  visual->depth, InputOutput, visual->visual,
                                  CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &wa);
+    impl->visual = visual->visual;
+    impl->depth = visual->depth;
     XFree(visual);
     if (trap.Errors() != 0) return nullptr;
 
@@ -402,15 +408,44 @@ bool X11Window::BeginDraw()
   return true;
 }
 
+bool X11Window::BeginRelease()
+{
+  if (BeginDraw()) return true;
+  Impl& m = *mImpl;
+  if (m.drawing || !m.visual) return false;
+  m.savedContext = glXGetCurrentContext();
+  m.savedDisplay = glXGetCurrentDisplay();
+  m.savedDrawable = glXGetCurrentDrawable();
+  m.savedReadDrawable = glXGetCurrentReadDrawable();
+  ErrorTrap trap(m.display);
+  XSetWindowAttributes wa{};
+  wa.colormap = m.colormap;
+  wa.border_pixel = 0;
+  m.standIn = XCreateWindow(m.display, DefaultRootWindow(m.display), 0, 0, 1, 1, 0, m.depth, InputOutput, m.visual,
+                            CWColormap | CWBorderPixel, &wa);
+  if (trap.Errors() != 0 || !glXMakeCurrent(m.display, m.standIn, m.context) || glXGetCurrentContext() != m.context) {
+    glXMakeCurrent(m.display, None, nullptr);
+    if (m.savedContext && m.savedDisplay)
+      glXMakeContextCurrent(m.savedDisplay, m.savedDrawable, m.savedReadDrawable, m.savedContext);
+    if (m.standIn) XDestroyWindow(m.display, m.standIn);
+    m.standIn = 0;
+    return false;
+  }
+  m.drawing = true;
+  return true;
+}
+
 void X11Window::EndDraw(bool present)
 {
   Impl& m = *mImpl;
   if (!m.drawing) return;
   ErrorTrap trap(m.display);
-  if (present && m.window) glXSwapBuffers(m.display, m.window);
+  if (present && m.window && !m.standIn) glXSwapBuffers(m.display, m.window);
   glXMakeCurrent(m.display, None, nullptr);
   if (m.savedContext && m.savedDisplay)
     glXMakeContextCurrent(m.savedDisplay, m.savedDrawable, m.savedReadDrawable, m.savedContext);
+  if (m.standIn) XDestroyWindow(m.display, m.standIn);
+  m.standIn = 0;
   m.drawing = false;
 }
 

@@ -47,6 +47,9 @@ public:
 
   // Makes our context current (remembering the caller's); Present swaps and restores it.
   bool BeginDraw();
+  // As BeginDraw, also once the window has gone (on a 1x1 stand-in window of ours), for freeing
+  // the context's GL objects; end it with EndDraw(false). False only when our context cannot be current.
+  bool BeginRelease();
   void EndDraw(bool present);
   // Fills the window with one colour (between BeginDraw and EndDraw).
   void Clear(int red, int green, int blue);

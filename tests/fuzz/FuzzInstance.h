@@ -2,14 +2,14 @@
 // The one plug-in instance a fuzz run feeds every input to: the bundle is loaded once, never unloaded.
 #include "FuzzCheck.h"
 
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 namespace qvtest {
 
-inline Plugin& FuzzInstance() {
-  static Module* module = new Module();
-  static Plugin* plugin = new Plugin(*module);
+inline qvhost::Plugin& FuzzInstance() {
+  static qvhost::Module* module = new qvhost::Module();
+  static qvhost::Plugin* plugin = new qvhost::Plugin(*module);
   QV_FUZZ_CHECK(module->ok() && plugin->ok(), "%s / %s", module->error().c_str(), plugin->error().c_str());
   return *plugin;
 }

@@ -47,7 +47,7 @@ bool Valid(const std::uint8_t* p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  qvtest::Plugin& plugin = qvtest::FuzzInstance();
+  qvhost::Plugin& plugin = qvtest::FuzzInstance();
   const auto policy = static_cast<qvtest::ScriptedStream::Policy>(data[0] & 3u);
   const std::uint8_t* payload = data + 1;
   const std::size_t length = size - 1;

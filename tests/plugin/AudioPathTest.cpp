@@ -10,7 +10,7 @@
 #include <string>
 
 using namespace qvplugtest;
-using qvtest::Plugin;
+using qvhost::Plugin;
 
 namespace
 {

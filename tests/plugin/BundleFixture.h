@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for tests that drive the built bundle through the test host as a Linux host does.
-#include "tests/host/Plugin.h"
+#include "host/Plugin.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
@@ -15,7 +15,7 @@
 
 namespace qvplugtest
 {
-using qvtest::Buffers;
+using qvhost::Buffers;
 
 enum ParamId { kCutoff = 0, kResonance, kModel, kInput, kDrive, kMix, kOutput, kPoles, kAnalog, kBypass };
 constexpr Steinberg::Vst::ParamID kHostBypassId = 65536;
@@ -24,9 +24,9 @@ using Values = std::array<double, 10>;
 inline Values defaults() { return {1840.0, 50.0, 0.0, 0.0, 0.0, 100.0, 0.0, 0.0, 0.0, 0.0}; }
 
 // One module for the whole test program, loaded on first use.
-inline qvtest::Module& bundle()
+inline qvhost::Module& bundle()
 {
-  static qvtest::Module module;
+  static qvhost::Module module;
   return module;
 }
 
@@ -46,10 +46,10 @@ inline std::vector<uint8_t> stateBytes(const Values& v, uint32_t flag = 0)
 }
 
 // An instance with these parameter values (exact, through the state), set up and processing.
-inline std::unique_ptr<qvtest::Plugin> makeInstance(const Values& v, double rate = 48000.0, int channels = 2,
+inline std::unique_ptr<qvhost::Plugin> makeInstance(const Values& v, double rate = 48000.0, int channels = 2,
                                                     int bits = 64, int maxBlock = 1024)
 {
-  auto p = std::make_unique<qvtest::Plugin>(bundle());
+  auto p = std::make_unique<qvhost::Plugin>(bundle());
   if (!p->ok() || p->setState(stateBytes(v)) != Steinberg::kResultOk || !p->setup(rate, maxBlock, bits, channels))
     return nullptr;
   return p;
@@ -71,7 +71,7 @@ inline Buffers testSignal(int channels, int frames, unsigned seed = 1)
 }
 
 // Runs the signal in consecutive blocks whose sizes come from nextSize(); returns the joined output.
-inline Buffers runInBlocks(qvtest::Plugin& p, const Buffers& in, const std::function<int()>& nextSize)
+inline Buffers runInBlocks(qvhost::Plugin& p, const Buffers& in, const std::function<int()>& nextSize)
 {
   const int total = static_cast<int>(in[0].size());
   Buffers out(in.size(), std::vector<double>(static_cast<size_t>(total)));
@@ -90,7 +90,7 @@ inline Buffers runInBlocks(qvtest::Plugin& p, const Buffers& in, const std::func
   return out;
 }
 
-inline Buffers runOnce(qvtest::Plugin& p, const Buffers& in)
+inline Buffers runOnce(qvhost::Plugin& p, const Buffers& in)
 {
   Buffers out;
   p.process(in, out, static_cast<int>(in[0].size()));

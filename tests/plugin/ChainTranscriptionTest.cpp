@@ -1,7 +1,7 @@
 // The engine's audio path and analyser against a plain step-by-step rewrite of the same chain
 // (chunking, snapshot, crossfade, tuning, drive, dispatch, DC blocker, dry ring, mix, gains,
 // bypass, fade-in, resets, window, transform, smoothing), built from the filter classes alone.
-#include "PluginFixture.h"
+#include "host/InProcessPlug.h"
 
 #include "dsp/FastMathLUT.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 using namespace qvplugtest;
-using qvtest::MemoryStream;
-using qvtest::Plugin;
+using qvhost::MemoryStream;
+using qvhost::Plugin;
 
 namespace
 {

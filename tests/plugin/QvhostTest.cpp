@@ -63,7 +63,7 @@ TEST(Qvhost, RendersWhatTheBundleGivesForTheNamedSettingsAndSavesTheState)
   const Buffers rendered = readWav(outPath);
   ASSERT_EQ(rendered.size(), 2u);
 
-  qvtest::Plugin direct(bundle());
+  qvhost::Plugin direct(bundle());
   const std::pair<int, std::string> settings[] = {
     {kCutoff, "800"}, {kModel, "S-Filter"}, {kPoles, "4-Pole"}, {kResonance, "65"}};
   for (const auto& [id, text] : settings)

@@ -1,5 +1,5 @@
 // The displayed filter settings and the closed-form response the editor draws.
-#include "PluginFixture.h"
+#include "host/InProcessPlug.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The analysis tap: FIFO, window, transform, smoothing and the four-slot hand-over ring.
-#include "PluginFixture.h"
+#include "host/InProcessPlug.h"
 
 #include <gtest/gtest.h>
 

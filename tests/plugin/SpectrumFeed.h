@@ -1,6 +1,6 @@
 #pragma once
 // A bin-centred sine fed straight into the analyser, and what its frames should hold.
-#include "PluginFixture.h"
+#include "host/InProcessPlug.h"
 
 #include <cmath>
 

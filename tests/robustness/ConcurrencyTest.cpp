@@ -1,11 +1,11 @@
 // Instances share nothing that changes: sixteen of them created and processing at once on
 // sixteen threads give each exactly the output it gives alone. And one instance serves the host's
 // main thread (edits, texts, state) while its audio thread runs. Run under ThreadSanitizer.
-#include "HostBlock.h"
 #include "RandomAutomation.h"
 
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,16 @@ constexpr int kBlocks = 60;
 using Audio = std::vector<double>; // interleaved by block: [block][channel][frame]
 
 // One instance's whole session: each index gets its own rate, model, setting and automation.
-Audio Session(qvtest::Module& module, int index, std::barrier<>* start) {
+Audio Session(qvhost::Module& module, int index, std::barrier<>* start) {
   static constexpr double kRates[] = {44100, 48000, 88200, 96000};
   if (start) start->arrive_and_wait(); // every thread creates its instance at the same moment
-  qvtest::Plugin plugin(module);
+  qvhost::Plugin plugin(module);
   if (!plugin.ok()) return {};
   const int channels = 1 + index % 2;
   const int bits = index % 4 < 2 ? 32 : 64;
   if (!plugin.setup(kRates[index % 4], kBlock, bits, channels)) return {};
-  qvtest::HostBlock block(channels, kBlock, bits, index % 3 == 0);
-  qvtest::ParameterChanges changes;
+  qvhost::HostBlock block(channels, kBlock, bits, index % 3 == 0);
+  qvhost::ParameterChanges changes;
   qvtest::RandomAutomation automation(1000u + static_cast<unsigned>(index));
   std::mt19937 rng(static_cast<unsigned>(index));
   std::uniform_real_distribution<double> noise(-0.7, 0.7);
@@ -56,7 +56,7 @@ Audio Session(qvtest::Module& module, int index, std::barrier<>* start) {
 }
 
 TEST(ConcurrentInstances, SixteenInstancesOnSixteenThreadsGiveTheOutputEachGivesAlone) {
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok()) << module.error();
   std::vector<Audio> alone(kInstances);
   for (int i = 0; i < kInstances; ++i) {
@@ -79,17 +79,17 @@ TEST(ConcurrentInstances, SixteenInstancesOnSixteenThreadsGiveTheOutputEachGives
 }
 
 TEST(ConcurrentHost, MainThreadEditsTextsAndStateWhileTheAudioThreadProcesses) {
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok());
-  qvtest::Plugin plugin(module);
+  qvhost::Plugin plugin(module);
   ASSERT_TRUE(plugin.ok());
   ASSERT_TRUE(plugin.setup(48000, 256, 32, 2));
   std::atomic<bool> stop{false};
   std::atomic<bool> finite{true};
   std::atomic<int> blocks{0};
   std::thread audio([&] {
-    qvtest::HostBlock block(2, 256, 32, false);
-    qvtest::ParameterChanges changes;
+    qvhost::HostBlock block(2, 256, 32, false);
+    qvhost::ParameterChanges changes;
     qvtest::RandomAutomation automation(5);
     automation.SetHostBypassRate(0.05);
     std::mt19937 rng(3);

@@ -2,11 +2,11 @@
 // open/close rounds while audio runs on another thread, and the plug-in released by the host
 // while its view is still open. Under AddressSanitizer nothing may be used after it is freed;
 // under ThreadSanitizer the audio thread and the editor may not race.
-#include "HostBlock.h"
 #include "RandomAutomation.h"
 
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include "TestHostWindow.h"
 #include "TestPlugFrame.h"
@@ -34,7 +34,7 @@ constexpr int kOpenCloseRounds = 100;
 // Processes blocks of noise with automation until stopped.
 class AudioThread {
 public:
-  explicit AudioThread(qvtest::Plugin& plugin) : mThread([this, &plugin] { Run(plugin); }) {}
+  explicit AudioThread(qvhost::Plugin& plugin) : mThread([this, &plugin] { Run(plugin); }) {}
   ~AudioThread() { Stop(); }
   void Stop() {
     mStop = true;
@@ -44,9 +44,9 @@ public:
   bool Finite() const { return mFinite.load(); }
 
 private:
-  void Run(qvtest::Plugin& plugin) {
-    qvtest::HostBlock block(2, 512, 32, false);
-    qvtest::ParameterChanges changes;
+  void Run(qvhost::Plugin& plugin) {
+    qvhost::HostBlock block(2, 512, 32, false);
+    qvhost::ParameterChanges changes;
     qvtest::RandomAutomation automation(77);
     automation.SetHostBypassRate(0.0);
     std::mt19937 rng(1);
@@ -76,9 +76,9 @@ protected:
   }
   void SetUp() override {
     ASSERT_TRUE(sServer->Running()) << "Xvfb did not start";
-    mModule = std::make_unique<qvtest::Module>();
+    mModule = std::make_unique<qvhost::Module>();
     ASSERT_TRUE(mModule->ok()) << mModule->error();
-    mPlugin = std::make_unique<qvtest::Plugin>(*mModule);
+    mPlugin = std::make_unique<qvhost::Plugin>(*mModule);
     ASSERT_TRUE(mPlugin->ok()) << mPlugin->error();
     ASSERT_TRUE(mPlugin->setup(48000, 512, 32, 2));
     mHost = std::make_unique<qvtest::TestHostWindow>(800, 630);
@@ -108,8 +108,8 @@ protected:
   }
 
   static qvtest::XvfbServer* sServer;
-  std::unique_ptr<qvtest::Module> mModule;
-  std::unique_ptr<qvtest::Plugin> mPlugin;
+  std::unique_ptr<qvhost::Module> mModule;
+  std::unique_ptr<qvhost::Plugin> mPlugin;
   std::unique_ptr<qvtest::TestHostWindow> mHost;
   qvtest::TestRunLoop mLoop;
   qvtest::TestPlugFrame mFrame{&mLoop};

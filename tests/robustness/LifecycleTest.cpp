@@ -2,11 +2,11 @@
 // set up, activated, processing, deactivated, terminated and released, a thousand times, with the
 // factory released completely and taken again between rounds. Nothing may leak: in sanitizer
 // builds LeakSanitizer checks at exit; elsewhere the counting allocator checks every round.
-#include "HostBlock.h"
 #include "RealtimeGuard.h"
 
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +22,16 @@ constexpr int kRounds = 1000;
 constexpr int kWarmUpRounds = 10; // one-time work (tables, the class record) happens here
 
 // One round as a host does it; returns false when a call that must succeed failed.
-bool OneRound(qvtest::Module& module, int round) {
+bool OneRound(qvhost::Module& module, int round) {
   static constexpr double kRates[] = {44100, 48000, 96000};
-  qvtest::Plugin plugin(module);
+  qvhost::Plugin plugin(module);
   if (!plugin.ok()) return false;
   const int channels = 1 + round % 2;
   const int bits = (round / 2) % 2 ? 64 : 32;
   if (!plugin.setup(kRates[round % 3], 512, bits, channels)) return false;
-  qvtest::HostBlock block(channels, 512, bits, round % 5 == 0);
+  qvhost::HostBlock block(channels, 512, bits, round % 5 == 0);
   for (int i = 0; i < 512; ++i) block.SetInput(0, i, std::sin(0.05 * i));
-  qvtest::ParameterChanges changes;
+  qvhost::ParameterChanges changes;
   changes.add(2, (round % 4) / 3.0, 0);
   plugin.processRaw(block.Data(512, &changes));
   plugin.processRaw(block.Data(100, nullptr));
@@ -42,7 +42,7 @@ bool OneRound(qvtest::Module& module, int round) {
 }
 
 TEST(Lifecycle, AThousandRoundsWithTheFactoryTakenAgainEachTimeLeakNothing) {
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok()) << module.error();
   std::int64_t leakedBlocks = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -61,7 +61,7 @@ TEST(Lifecycle, AThousandRoundsWithTheFactoryTakenAgainEachTimeLeakNothing) {
 
 TEST(Lifecycle, TheModuleLoadsAndUnloadsAgainAndAgain) {
   for (int i = 0; i < 30; ++i) {
-    qvtest::Module module;
+    qvhost::Module module;
     ASSERT_TRUE(module.ok()) << i << ": " << module.error();
     ASSERT_TRUE(OneRound(module, i)) << i;
   }
@@ -70,20 +70,20 @@ TEST(Lifecycle, TheModuleLoadsAndUnloadsAgainAndAgain) {
 // Calls in orders a careless host makes: each must be answered without harm, and the instance
 // must still process afterwards.
 TEST(Lifecycle, OutOfOrderHostCallsAreHarmless) {
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok());
   {
-    qvtest::Plugin plugin(module, false); // never initialised
+    qvhost::Plugin plugin(module, false); // never initialised
     ASSERT_TRUE(plugin.ok());
     plugin.component()->setActive(false);
     plugin.processor()->setProcessing(false);
     plugin.component()->terminate();
   }
   {
-    qvtest::Plugin plugin(module);
+    qvhost::Plugin plugin(module);
     ASSERT_TRUE(plugin.ok());
     EXPECT_NE(plugin.component()->initialize(&plugin.host()), kResultOk) << "a second initialize was accepted";
-    qvtest::HostBlock block(2, 512, 32, false);
+    qvhost::HostBlock block(2, 512, 32, false);
     // process before any set-up: the host's fault, but it must not crash.
     plugin.processRaw(block.Data(512, nullptr));
     // Set-up twice, activation twice, processing switched on twice.
@@ -94,7 +94,7 @@ TEST(Lifecycle, OutOfOrderHostCallsAreHarmless) {
     plugin.processor()->setProcessing(true);
     plugin.processor()->setProcessing(true);
     // A block longer than the set-up's maximum, an empty block, a block with no buffers.
-    qvtest::HostBlock big(2, 2000, 32, false);
+    qvhost::HostBlock big(2, 2000, 32, false);
     plugin.processRaw(big.Data(2000, nullptr));
     plugin.processRaw(block.Data(0, nullptr));
     ProcessData bare{};
@@ -112,7 +112,7 @@ TEST(Lifecycle, OutOfOrderHostCallsAreHarmless) {
   }
   {
     // Released without terminate: the destructor of the last reference must clean up.
-    qvtest::Plugin plugin(module);
+    qvhost::Plugin plugin(module);
     ASSERT_TRUE(plugin.setup(44100, 64, 64, 1));
     plugin.component()->terminate();
     EXPECT_EQ(plugin.component()->initialize(&plugin.host()), kResultOk) << "initialize after terminate";

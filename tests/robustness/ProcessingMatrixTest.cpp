@@ -2,11 +2,11 @@
 // output does not depend on the block sizes the host picks, on in-place or separate buffers, or
 // on mono versus the first channel of stereo. Unsupported bus arrangements are refused and leave
 // the one in force working. process() leaves the caller's floating-point control word as it was.
-#include "HostBlock.h"
 #include "ProcessingMatrix.h"
 
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -45,12 +45,12 @@ Audio TestInput(int channels) {
 }
 
 // Runs the whole input through a fresh instance in the block sizes of the case.
-Audio RunCase(qvtest::Module& module, const qvtest::MatrixCase& c, const Audio& in) {
-  qvtest::Plugin plugin(module);
+Audio RunCase(qvhost::Module& module, const qvtest::MatrixCase& c, const Audio& in) {
+  qvhost::Plugin plugin(module);
   EXPECT_TRUE(plugin.ok()) << plugin.error();
   EXPECT_TRUE(plugin.setup(c.sampleRate, qvtest::kMatrixMaxBlock, c.bits, c.channels)) << c.Name();
-  qvtest::HostBlock block(c.channels, qvtest::kMatrixMaxBlock, c.bits, c.inPlace);
-  qvtest::ParameterChanges changes;
+  qvhost::HostBlock block(c.channels, qvtest::kMatrixMaxBlock, c.bits, c.inPlace);
+  qvhost::ParameterChanges changes;
   for (const auto& [id, value] : kSetting) changes.add(id, value, 0);
   Audio out(static_cast<size_t>(c.channels), std::vector<double>(kFrames));
   std::mt19937 rng(c.Seed());
@@ -79,7 +79,7 @@ class ProcessingMatrix : public ::testing::TestWithParam<double> {};
 
 TEST_P(ProcessingMatrix, OutputDoesNotDependOnBlockSizeBufferPlacementOrChannelCount) {
   const double rate = GetParam();
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok()) << module.error();
   const Audio stereoIn = TestInput(2);
   const Audio monoIn(stereoIn.begin(), stereoIn.begin() + 1);
@@ -135,14 +135,14 @@ TEST(BusArrangements, UnsupportedProposalsAreRefusedAndTheArrangementInForceKeep
     {"two output buses", {SpeakerArr::kStereo}, {SpeakerArr::kStereo, SpeakerArr::kStereo}},
     {"no output bus", {SpeakerArr::kStereo}, {}},
   };
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok()) << module.error();
   for (int channels : {1, 2}) {
     const qvtest::MatrixCase c{48000, 32, channels, false, 256};
     const Audio in = TestInput(channels);
     const Audio expected = RunCase(module, c, in);
 
-    qvtest::Plugin plugin(module);
+    qvhost::Plugin plugin(module);
     ASSERT_TRUE(plugin.ok());
     ASSERT_TRUE(plugin.setup(48000, qvtest::kMatrixMaxBlock, 32, channels));
     plugin.stop(); // hosts change arrangements while inactive
@@ -168,8 +168,8 @@ TEST(BusArrangements, UnsupportedProposalsAreRefusedAndTheArrangementInForceKeep
     ASSERT_EQ(plugin.processor()->setupProcessing(setup), kResultOk);
     ASSERT_EQ(plugin.component()->setActive(true), kResultOk);
     plugin.processor()->setProcessing(true);
-    qvtest::HostBlock block(channels, qvtest::kMatrixMaxBlock, 32, false);
-    qvtest::ParameterChanges changes;
+    qvhost::HostBlock block(channels, qvtest::kMatrixMaxBlock, 32, false);
+    qvhost::ParameterChanges changes;
     for (const auto& [id, value] : kSetting) changes.add(id, value, 0);
     int firstDiff = -1;
     for (int pos = 0; pos < kFrames; pos += 256) {
@@ -188,12 +188,12 @@ TEST(BusArrangements, UnsupportedProposalsAreRefusedAndTheArrangementInForceKeep
 }
 
 TEST(Denormals, ProcessLeavesTheCallersFloatingPointControlWordAsItFoundIt) {
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok()) << module.error();
-  qvtest::Plugin plugin(module);
+  qvhost::Plugin plugin(module);
   ASSERT_TRUE(plugin.ok());
   ASSERT_TRUE(plugin.setup(44100, 512, 32, 2));
-  qvtest::HostBlock block(2, 512, 32, false);
+  qvhost::HostBlock block(2, 512, 32, false);
   for (int i = 0; i < 512; ++i) block.SetInput(0, i, std::sin(0.1 * i));
 
   constexpr unsigned kFlushToZero = 0x8000u, kDenormalsAreZero = 0x0040u;

@@ -28,7 +28,7 @@ double RandomAutomation::Value() {
   return unit(mRng);
 }
 
-void RandomAutomation::Next(ParameterChanges& changes, int nFrames) {
+void RandomAutomation::Next(qvhost::ParameterChanges& changes, int nFrames) {
   changes.clear();
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> offset(0, std::max(0, nFrames - 1));

@@ -3,7 +3,7 @@
 // sorted by offset) on the plug-in's parameters, model switches often enough to land inside a
 // running crossfade, and the plug-in's and the host's bypass toggled now and then. Values outside
 // 0..1, NaN and infinity come now and then, as a careless host sends them.
-#include "tests/host/ParameterChanges.h"
+#include "host/ParameterChanges.h"
 
 #include <cstdint>
 #include <random>
@@ -20,7 +20,7 @@ public:
   explicit RandomAutomation(std::uint32_t seed) : mRng(seed) {}
 
   // Replaces changes with the points of the next block of nFrames.
-  void Next(ParameterChanges& changes, int nFrames);
+  void Next(qvhost::ParameterChanges& changes, int nFrames);
 
   // How likely a block starts the host's bypass; 0 keeps it off.
   void SetHostBypassRate(double perBlock) { mHostBypassRate = perBlock; }

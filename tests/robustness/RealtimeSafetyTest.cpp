@@ -1,13 +1,13 @@
 // process() on the audio thread must never allocate, free or lock: the allocator and
 // pthread_mutex_lock of this executable are replaced (AllocatorHooks.cpp) and every call the
 // audio thread makes while process runs is counted, across the whole processing matrix.
-#include "HostBlock.h"
 #include "ProcessingMatrix.h"
 #include "RandomAutomation.h"
 #include "RealtimeGuard.h"
 
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@ namespace {
 
 TEST(RealtimeGuard, CountsAllocationsAndLocksMadeInsideTheBundle) {
   if (!qvtest::RealtimeGuard::Available()) GTEST_SKIP() << "sanitizers own the allocator in this build";
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok()) << module.error();
   qvtest::RealtimeCounts counts;
   {
     qvtest::RealtimeGuard guard;
-    qvtest::Plugin plugin(module); // constructs under the factory's mutex and allocates its tables
+    qvhost::Plugin plugin(module); // constructs under the factory's mutex and allocates its tables
     ASSERT_TRUE(plugin.ok()) << plugin.error();
     counts = guard.Counts();
   }
@@ -48,18 +48,18 @@ class RealtimeSafety : public ::testing::TestWithParam<double> {};
 
 TEST_P(RealtimeSafety, ProcessNeitherAllocatesNorFreesNorLocksInAnyCaseOfTheMatrix) {
   if (!qvtest::RealtimeGuard::Available()) GTEST_SKIP() << "sanitizers own the allocator in this build";
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok()) << module.error();
 
   std::ostringstream failures;
   int failing = 0;
   std::uint64_t calls = 0;
   for (const qvtest::MatrixCase& c : qvtest::MatrixCasesAt(GetParam())) {
-    qvtest::Plugin plugin(module);
+    qvhost::Plugin plugin(module);
     ASSERT_TRUE(plugin.ok()) << plugin.error();
     ASSERT_TRUE(plugin.setup(c.sampleRate, qvtest::kMatrixMaxBlock, c.bits, c.channels)) << c.Name();
-    qvtest::HostBlock block(c.channels, qvtest::kMatrixMaxBlock, c.bits, c.inPlace);
-    qvtest::ParameterChanges changes;
+    qvhost::HostBlock block(c.channels, qvtest::kMatrixMaxBlock, c.bits, c.inPlace);
+    qvhost::ParameterChanges changes;
     qvtest::RandomAutomation automation(c.Seed());
     std::mt19937 rng(c.Seed());
     std::uniform_real_distribution<double> noise(-1.0, 1.0);

@@ -5,12 +5,12 @@
 // audio with every non-finite sample replaced by 0 gives bit-identical output: a burst leaves no
 // trace once it has passed. (While the host's bypass is on, the host's samples come back as they
 // were, NaN included: those blocks are not checked.) QV_SOAK_SCALE (default 1) scales the audio played (sanitizer builds).
-#include "HostBlock.h"
 #include "RandomAutomation.h"
 #include "SoakSignal.h"
 
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +48,16 @@ class Soak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(Soak, HostileAudioAndAutomationKeepEveryOutputFiniteBoundedAndFreeOfBurstTraces) {
   const SoakCase c = GetParam();
-  qvtest::Module module;
+  qvhost::Module module;
   ASSERT_TRUE(module.ok()) << module.error();
   constexpr int kMaxBlock = 2048;
-  qvtest::Plugin raw(module), clean(module);
+  qvhost::Plugin raw(module), clean(module);
   ASSERT_TRUE(raw.ok() && clean.ok());
   ASSERT_TRUE(raw.setup(c.sampleRate, kMaxBlock, c.bits, c.channels));
   ASSERT_TRUE(clean.setup(c.sampleRate, kMaxBlock, c.bits, c.channels));
-  qvtest::HostBlock rawBlock(c.channels, kMaxBlock, c.bits, c.seed % 2 == 0);
-  qvtest::HostBlock cleanBlock(c.channels, kMaxBlock, c.bits, false);
-  qvtest::ParameterChanges changes;
+  qvhost::HostBlock rawBlock(c.channels, kMaxBlock, c.bits, c.seed % 2 == 0);
+  qvhost::HostBlock cleanBlock(c.channels, kMaxBlock, c.bits, false);
+  qvhost::ParameterChanges changes;
   qvtest::RandomAutomation automation(c.seed);
   qvtest::SoakSignal signal(c.seed, c.sampleRate);
   std::mt19937 rng(c.seed);
@@ -111,7 +111,7 @@ TEST_P(Soak, HostileAudioAndAutomationKeepEveryOutputFiniteBoundedAndFreeOfBurst
   EXPECT_GT(signal.NonFiniteCount(), 0) << "the soak played no NaN/inf burst";
 
   // Still a working filter after all that: default setting, a sine in, a live signal out.
-  qvtest::ParameterChanges reset;
+  qvhost::ParameterChanges reset;
   ParameterInfo info{};
   for (int i = 0; i < raw.paramCount(); ++i) {
     info = raw.paramInfo(i);

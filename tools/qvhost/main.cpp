@@ -1,6 +1,6 @@
 // qvhost: runs the QUILLOVAR bundle over a WAV file as a Linux host does, to hear the plug-in
 // without a DAW. Parameters are set by name and display text through the plug-in's own parsing.
-#include "tests/host/Plugin.h"
+#include "host/Plugin.h"
 
 #include <sndfile.h>
 
@@ -34,8 +34,8 @@ std::string soInBundle(const std::string& bundle) { return bundle + "/Contents/x
 
 std::string defaultSo()
 {
-  if (exists(qvtest::bundleSoPath()))
-    return qvtest::bundleSoPath();
+  if (exists(qvhost::bundleSoPath()))
+    return qvhost::bundleSoPath();
   const char* home = std::getenv("HOME");
   return soInBundle(std::string(home ? home : "") + "/.vst3/QUILLOVAR.vst3");
 }
@@ -63,12 +63,12 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 // The host parameter whose title is name (ids 0..9 and the host's bypass), or -1.
-long findParam(qvtest::Plugin& p, const std::string& name)
+long findParam(qvhost::Plugin& p, const std::string& name)
 {
   for (int i = 0; i < p.paramCount(); ++i)
   {
     const Steinberg::Vst::ParameterInfo info = p.paramInfo(i);
-    if (qvtest::toUtf8(info.title) == name && info.id < 65536)
+    if (qvhost::toUtf8(info.title) == name && info.id < 65536)
       return static_cast<long>(info.id);
   }
   return -1;
@@ -132,10 +132,10 @@ int main(int argc, char** argv)
   const sf_count_t frames = sf_readf_double(in, interleaved.data(), inInfo.frames);
   sf_close(in);
 
-  qvtest::Module module(bundle.empty() ? defaultSo() : soInBundle(bundle));
+  qvhost::Module module(bundle.empty() ? defaultSo() : soInBundle(bundle));
   if (!module.ok())
     return fail(module.error());
-  qvtest::Plugin plug(module);
+  qvhost::Plugin plug(module);
   if (!plug.ok())
     return fail(plug.error());
 
@@ -167,7 +167,7 @@ int main(int argc, char** argv)
   if (!plug.setup(static_cast<double>(inInfo.samplerate), block, bits, channels))
     return fail("the plug-in refused the set-up");
   std::vector<double> outInterleaved(interleaved.size());
-  qvtest::Buffers blockIn(static_cast<size_t>(channels)), blockOut;
+  qvhost::Buffers blockIn(static_cast<size_t>(channels)), blockOut;
   for (sf_count_t pos = 0; pos < frames; pos += block)
   {
     const int n = static_cast<int>(std::min<sf_count_t>(block, frames - pos));

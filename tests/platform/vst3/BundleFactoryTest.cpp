@@ -1,5 +1,5 @@
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 using namespace Steinberg;
-using qvtest::Module;
+using qvhost::Module;
 
 namespace {
 const uint8_t kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
@@ -42,8 +42,8 @@ void widen(const char* text, char16* dst)
 TEST(Bundle, HasTheLinuxLayoutAndExportsTheEntryPoints)
 {
   struct stat st {};
-  EXPECT_EQ(stat((qvtest::bundlePath() + "/Contents/Resources").c_str(), &st), 0);
-  Module m(qvtest::bundleSoPath(), false);
+  EXPECT_EQ(stat((qvhost::bundlePath() + "/Contents/Resources").c_str(), &st), 0);
+  Module m(qvhost::bundleSoPath(), false);
   ASSERT_NE(m.handle(), nullptr) << m.error();
   for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit", "InitModule",
                            "DeinitModule"})
@@ -54,7 +54,7 @@ TEST(Bundle, HasTheLinuxLayoutAndExportsTheEntryPoints)
 
 TEST(Bundle, ModuleEntriesAreCountedAndInitHooksAlwaysSucceed)
 {
-  Module m(qvtest::bundleSoPath(), false);
+  Module m(qvhost::bundleSoPath(), false);
   ASSERT_NE(m.handle(), nullptr);
   using B = bool (*)();
   using E = bool (*)(void*);
@@ -82,13 +82,13 @@ TEST(Bundle, UnloadsCompletelyAfterAnInstanceWasUsed)
   {
     Module m;
     ASSERT_TRUE(m.ok()) << m.error();
-    qvtest::Plugin p(m);
+    qvhost::Plugin p(m);
     p.setup(48000.0, 512, 32, 2);
-    qvtest::Buffers in(2, std::vector<double>(512, 0.25)), out;
+    qvhost::Buffers in(2, std::vector<double>(512, 0.25)), out;
     p.process(in, out);
   }
   // A host that rescans in the same process must get the new binary, not a stale one.
-  EXPECT_EQ(dlopen(qvtest::bundleSoPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_EQ(dlopen(qvhost::bundleSoPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST(Factory, LaterCallsReturnTheSameFactoryOneReferenceHigher)
@@ -154,10 +154,10 @@ TEST(Factory, RecordsCarryTheIdentity)
   ASSERT_TRUE(f3);
   PClassInfoW w{};
   ASSERT_EQ(f3->getClassInfoUnicode(0, &w), kResultOk);
-  EXPECT_EQ(qvtest::toUtf8(w.name, 64), "QUILLOVAR");
-  EXPECT_EQ(qvtest::toUtf8(w.version, 64), "1.2.1");
-  EXPECT_EQ(qvtest::toUtf8(w.sdkVersion, 64), "VST 3.8.0");
-  EXPECT_EQ(qvtest::toUtf8(w.vendor, 64), "");
+  EXPECT_EQ(qvhost::toUtf8(w.name, 64), "QUILLOVAR");
+  EXPECT_EQ(qvhost::toUtf8(w.version, 64), "1.2.1");
+  EXPECT_EQ(qvhost::toUtf8(w.sdkVersion, 64), "VST 3.8.0");
+  EXPECT_EQ(qvhost::toUtf8(w.vendor, 64), "");
 }
 
 // Hosts cache these records and compare them across runs: every byte, padding after the texts included.
@@ -232,7 +232,7 @@ TEST(Factory, CreateInstanceChecksClassAndInterface)
 TEST(Instance, TheControllerIsTheSameObject)
 {
   Module m;
-  qvtest::Plugin p(m);
+  qvhost::Plugin p(m);
   ASSERT_TRUE(p.ok()) << p.error();
   void* a = nullptr;
   void* b = nullptr;
@@ -248,7 +248,7 @@ TEST(Instance, TheControllerIsTheSameObject)
   static_cast<FUnknown*>(b)->release();
   ASSERT_NE(p.unitInfo(), nullptr);
   // The controller's own state calls are the editor state: they read and write nothing.
-  qvtest::MemoryStream s;
+  qvhost::MemoryStream s;
   EXPECT_EQ(p.controller()->getState(&s), kResultOk);
   EXPECT_TRUE(s.data().empty());
   EXPECT_EQ(p.controller()->setState(&s), kResultOk);

@@ -1,7 +1,7 @@
 // The calls real hosts and the validator make beyond the main path, through the loaded bundle:
 // every one returns a sane result, and none crashes or disturbs the instance.
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -23,8 +23,8 @@ namespace {
 
 class HostCalls : public ::testing::Test {
 protected:
-  qvtest::Module module;
-  qvtest::Plugin plugin{module};
+  qvhost::Module module;
+  qvhost::Plugin plugin{module};
   void SetUp() override { ASSERT_TRUE(plugin.ok()) << plugin.error(); }
 
   double stored(int index)
@@ -105,7 +105,7 @@ TEST_F(HostCalls, ProcessContextRequirementsAskForNothingBeforeAndAfterSetup)
 
 TEST_F(HostCalls, InitializeAndTerminateRepeatedKeepOneParameterList)
 {
-  qvtest::HostApplication& other = plugin.host();
+  qvhost::HostApplication& other = plugin.host();
   // Already initialised by the fixture: a second component initialize is refused, the controller's accepted.
   EXPECT_EQ(plugin.component()->initialize(&other), kResultFalse);
   EXPECT_EQ(plugin.controller()->initialize(&other), kResultOk);
@@ -253,11 +253,11 @@ TEST_F(HostCalls, QueuesWithManyPointsAtAnyOffsetApplyTheirLastPoint)
     plugin.setParam(1, 0.1, c.offsets[0]);
     plugin.setParam(1, 0.2, c.offsets[1]);
     plugin.setParam(1, 0.3, c.offsets[2]);
-    qvtest::Buffers out;
-    ASSERT_EQ(plugin.process(qvtest::Buffers(2, std::vector<double>(256, 0.0)), out), kResultOk);
+    qvhost::Buffers out;
+    ASSERT_EQ(plugin.process(qvhost::Buffers(2, std::vector<double>(256, 0.0)), out), kResultOk);
     EXPECT_DOUBLE_EQ(stored(1), 30.0);
     plugin.setParam(1, 0.9);
-    ASSERT_EQ(plugin.process(qvtest::Buffers(2, std::vector<double>(256, 0.0)), out), kResultOk);
+    ASSERT_EQ(plugin.process(qvhost::Buffers(2, std::vector<double>(256, 0.0)), out), kResultOk);
   }
 }
 

@@ -1,5 +1,5 @@
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class HostParameters : public ::testing::Test {
 protected:
-  qvtest::Module module;
-  qvtest::Plugin plugin{module};
+  qvhost::Module module;
+  qvhost::Plugin plugin{module};
   void SetUp() override { ASSERT_TRUE(plugin.ok()) << plugin.error(); }
 };
 
@@ -47,9 +47,9 @@ TEST_F(HostParameters, TheHostSeesElevenParametersInTheDeclaredTable)
     const ParameterInfo info = plugin.paramInfo(i);
     const Row& r = rows[i];
     EXPECT_EQ(info.id, r.id) << i;
-    EXPECT_EQ(qvtest::toUtf8(info.title), r.title) << i;
-    EXPECT_EQ(qvtest::toUtf8(info.shortTitle), "") << i;
-    EXPECT_EQ(qvtest::toUtf8(info.units), r.units) << i;
+    EXPECT_EQ(qvhost::toUtf8(info.title), r.title) << i;
+    EXPECT_EQ(qvhost::toUtf8(info.shortTitle), "") << i;
+    EXPECT_EQ(qvhost::toUtf8(info.units), r.units) << i;
     EXPECT_EQ(info.stepCount, r.steps) << i;
     EXPECT_EQ(info.flags, r.flags) << i;
     EXPECT_EQ(info.defaultNormalizedValue, r.def) << i;
@@ -69,7 +69,7 @@ TEST_F(HostParameters, OneRootUnitAndNoProgramLists)
   ASSERT_EQ(plugin.unitInfo()->getUnitInfo(0, u), kResultOk);
   EXPECT_EQ(u.id, kRootUnitId);
   EXPECT_EQ(u.parentUnitId, kNoParentUnitId);
-  EXPECT_EQ(qvtest::toUtf8(u.name), "Root");
+  EXPECT_EQ(qvhost::toUtf8(u.name), "Root");
   EXPECT_EQ(u.programListId, kNoProgramListId);
   EXPECT_EQ(plugin.unitInfo()->getProgramListCount(), 0);
 }

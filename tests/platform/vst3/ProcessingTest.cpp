@@ -1,5 +1,5 @@
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class Processing : public ::testing::Test {
 protected:
-  qvtest::Module module;
-  qvtest::Plugin plugin{module};
+  qvhost::Module module;
+  qvhost::Plugin plugin{module};
   void SetUp() override { ASSERT_TRUE(plugin.ok()) << plugin.error(); }
 
   double storedValue(int index)
@@ -38,9 +38,9 @@ protected:
       std::memcpy(&v, s.data() + 80, 4);
     return v;
   }
-  static qvtest::Buffers ramp(int channels, int frames)
+  static qvhost::Buffers ramp(int channels, int frames)
   {
-    qvtest::Buffers b(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
+    qvhost::Buffers b(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
     for (int c = 0; c < channels; ++c)
       for (int i = 0; i < frames; ++i)
         b[static_cast<size_t>(c)][static_cast<size_t>(i)] = 0.001 * (i + 1) * (c ? -1.0 : 1.0) + 0.25 * c;
@@ -76,10 +76,10 @@ TEST_F(Processing, BusesAreOneAudioInputAndOutputWithoutEvents)
   EXPECT_EQ(plugin.component()->getBusCount(kEvent, kInput), 0);
   BusInfo bus{};
   ASSERT_EQ(plugin.component()->getBusInfo(kAudio, kInput, 0, bus), kResultOk);
-  EXPECT_EQ(qvtest::toUtf8(bus.name), "Input");
+  EXPECT_EQ(qvhost::toUtf8(bus.name), "Input");
   EXPECT_EQ(bus.channelCount, 2);
   ASSERT_EQ(plugin.component()->getBusInfo(kAudio, kOutput, 0, bus), kResultOk);
-  EXPECT_EQ(qvtest::toUtf8(bus.name), "Output");
+  EXPECT_EQ(qvhost::toUtf8(bus.name), "Output");
   EXPECT_NE(plugin.component()->getBusInfo(kAudio, kOutput, 1, bus), kResultOk);
   EXPECT_EQ(plugin.processor()->getLatencySamples(), 0u);
   EXPECT_EQ(plugin.processor()->getTailSamples(), 0u);
@@ -98,7 +98,7 @@ TEST_F(Processing, SetupRefusesSampleSizesOtherThan32And64)
 TEST_F(Processing, TheLastPointOfEachQueueIsAppliedBeforeTheBlock)
 {
   ASSERT_TRUE(plugin.setup(48000.0, 128, 32, 2));
-  qvtest::Buffers out;
+  qvhost::Buffers out;
   plugin.setParam(1, 0.1, 0);
   plugin.setParam(1, 0.9, 64);
   plugin.setParam(2, 0.9, 0);
@@ -113,7 +113,7 @@ TEST_F(Processing, TheLastPointOfEachQueueIsAppliedBeforeTheBlock)
 TEST_F(Processing, NonFiniteAndOutOfRangeAutomationIsSafe)
 {
   ASSERT_TRUE(plugin.setup(48000.0, 64, 32, 2));
-  qvtest::Buffers out;
+  qvhost::Buffers out;
   plugin.setParam(1, 0.3);
   ASSERT_EQ(plugin.process(ramp(2, 64), out), kResultOk);
   plugin.setParam(1, 0.6);
@@ -138,8 +138,8 @@ TEST_F(Processing, HostBypassPassesAudioThroughExactlyIn32And64Bit)
       ASSERT_TRUE(plugin.setup(44100.0, 256, bits, channels));
       plugin.setParam(65536, 0.2);
       plugin.setParam(65536, 1.0);
-      const qvtest::Buffers in = ramp(channels, 200);
-      qvtest::Buffers out;
+      const qvhost::Buffers in = ramp(channels, 200);
+      qvhost::Buffers out;
       ASSERT_EQ(plugin.process(in, out), kResultOk);
       EXPECT_EQ(storedHostBypass(), 1u);
       for (int c = 0; c < channels; ++c)
@@ -157,7 +157,7 @@ TEST_F(Processing, HostBypassPassesAudioThroughExactlyIn32And64Bit)
 TEST_F(Processing, BlocksLongerThanTheSetUpMaximumAndEmptyBlocksAreHandled)
 {
   ASSERT_TRUE(plugin.setup(48000.0, 32, 32, 2));
-  qvtest::Buffers out;
+  qvhost::Buffers out;
   ASSERT_EQ(plugin.process(ramp(2, 100), out), kResultOk);
   for (const auto& ch : out)
     for (double v : ch)
@@ -175,7 +175,7 @@ TEST_F(Processing, FloatingPointModeIsRestoredAfterProcess)
 {
   ASSERT_TRUE(plugin.setup(48000.0, 64, 32, 2));
   const unsigned before = _mm_getcsr();
-  qvtest::Buffers out;
+  qvhost::Buffers out;
   ASSERT_EQ(plugin.process(ramp(2, 64), out), kResultOk);
   EXPECT_EQ(_mm_getcsr(), before);
 }

@@ -1,7 +1,7 @@
 // Smoke test of the built bundle's editor as a Linux host embeds it: a real X11 parent window on a
 // private Xvfb, the host's run loop and frame, createView("editor") through the test host.
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include "HostedViewTest.h"
 
@@ -56,7 +56,7 @@ public:
 };
 
 // A host that offers parameter menus: a new recording menu per request.
-class MenuHandler : public qvtest::ComponentHandler, public Vst::IComponentHandler3 {
+class MenuHandler : public qvhost::ComponentHandler, public Vst::IComponentHandler3 {
 public:
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
@@ -65,7 +65,7 @@ public:
       *obj = static_cast<Vst::IComponentHandler3*>(this);
       return kResultOk;
     }
-    const tresult r = qvtest::ComponentHandler::queryInterface(iid, obj);
+    const tresult r = qvhost::ComponentHandler::queryInterface(iid, obj);
     if (r == kResultOk) addRef();
     return r;
   }
@@ -91,9 +91,9 @@ protected:
   void SetUp() override
   {
     ASSERT_NO_FATAL_FAILURE(HostedViewTest::SetUp());
-    mModule = std::make_unique<qvtest::Module>();
+    mModule = std::make_unique<qvhost::Module>();
     ASSERT_TRUE(mModule->ok()) << mModule->error();
-    mPlugin = std::make_unique<qvtest::Plugin>(*mModule);
+    mPlugin = std::make_unique<qvhost::Plugin>(*mModule);
     ASSERT_TRUE(mPlugin->ok()) << mPlugin->error();
     AdoptView(mPlugin->controller()->createView(Vst::ViewType::kEditor));
   }
@@ -174,8 +174,8 @@ protected:
     EXPECT_EQ(menu.refs, 0u) << "the menu was not released exactly once";
   }
 
-  std::unique_ptr<qvtest::Module> mModule;
-  std::unique_ptr<qvtest::Plugin> mPlugin;
+  std::unique_ptr<qvhost::Module> mModule;
+  std::unique_ptr<qvhost::Plugin> mPlugin;
   MenuHandler mMenuHandler; // outlives the plug-in, which holds it once set
 };
 
@@ -249,7 +249,7 @@ TEST_F(BundleViewTest, KnobDragThroughTheWindowReachesTheParameter)
 
 TEST_F(BundleViewTest, EveryEditReachesTheHostInsideAGesture)
 {
-  using Kind = qvtest::ComponentHandler::Kind;
+  using Kind = qvhost::ComponentHandler::Kind;
   ASSERT_TRUE(Attach());
   mLoop.Pump(100ms);
   auto& edits = mPlugin->handler().edits;

@@ -5,6 +5,7 @@
 #include "platform/graphics/IGraphics.h"
 #include "platform/x11/EditorView.h"
 
+#include "HostGLContext.h"
 #include "HostedViewTest.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -374,6 +375,39 @@ TEST_F(EditorViewTest, RemovedClosesTheEditorAndLetsGoOfTheRunLoop)
   mHost->Sync();
   EXPECT_TRUE(mHost->Children().empty());
   EXPECT_EQ(mView->removed(), kResultFalse); // not attached any more
+}
+
+// A host that draws with GL holds objects 1..16 of its own in its context, current while it closes
+// the editor after destroying its window: whether or not the editor saw the window go first, the
+// host keeps every object and its context stays current.
+TEST_F(EditorViewTest, ClosingAfterTheHostDestroyedItsWindowLeavesTheHostsGLObjects)
+{
+  constexpr unsigned kObjects = 16;
+  for (const bool sawDestroy : {true, false}) {
+    SCOPED_TRACE(sawDestroy ? "events ran after the window went" : "closed at once");
+    if (!sawDestroy) {
+      mHost = std::make_unique<qvtest::TestHostWindow>(800, 630);
+      ASSERT_TRUE(mHost->Ok());
+    }
+    ASSERT_TRUE(Attach());
+    Pump(60ms);
+    ASSERT_TRUE(mDelegate.GetUI()->HasDrawContext());
+    qvtest::HostGLContext hostGL;
+    ASSERT_TRUE(hostGL.Ok());
+    ASSERT_TRUE(hostGL.MakeCurrent());
+    hostGL.CreateObjects(kObjects);
+    ASSERT_EQ(hostGL.Textures(kObjects), kObjects);
+    mHost->Destroy();
+    if (sawDestroy) Pump(60ms);
+    EXPECT_TRUE(hostGL.IsCurrent());
+    ASSERT_EQ(mView->removed(), kResultOk);
+    EXPECT_TRUE(hostGL.IsCurrent());
+    EXPECT_EQ(hostGL.Textures(kObjects), kObjects);
+    EXPECT_EQ(hostGL.Framebuffers(kObjects), kObjects);
+    EXPECT_EQ(hostGL.Renderbuffers(kObjects), kObjects);
+    EXPECT_EQ(mDelegate.GetUI(), nullptr);
+    EXPECT_EQ(mLoop.TimerCount(), 0u);
+  }
 }
 
 TEST_F(EditorViewTest, OpensAndClosesTwentyTimesAndKeepsTheScale)

@@ -30,6 +30,14 @@ void TestHostWindow::Resize(int width, int height)
   XSync(mDisplay, False);
 }
 
+void TestHostWindow::Destroy()
+{
+  if (!mWindow) return;
+  XDestroyWindow(mDisplay, mWindow);
+  mWindow = 0;
+  XSync(mDisplay, False);
+}
+
 std::vector<unsigned long> TestHostWindow::Children()
 {
   std::vector<unsigned long> out;

@@ -21,6 +21,8 @@ public:
   bool Ok() const { return mDisplay != nullptr && mWindow != 0; }
   unsigned long Id() const { return mWindow; }
   void Resize(int width, int height);
+  // Destroys the window with whatever is embedded in it, as a host that closes its window first.
+  void Destroy();
   std::vector<unsigned long> Children();
   bool Size(unsigned long window, int& width, int& height);
   // 0xRRGGBB of one pixel of a window; -1 when it cannot be read.

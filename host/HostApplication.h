@@ -2,7 +2,7 @@
 // The host context handed to initialize: a name and nothing else (no message or attribute objects).
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
-namespace qvtest {
+namespace qvhost {
 
 class HostApplication : public Steinberg::Vst::IHostApplication {
 public:
@@ -14,4 +14,4 @@ public:
   Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
 };
 
-} // namespace qvtest
+} // namespace qvhost

@@ -3,7 +3,7 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace qvtest {
+namespace qvhost {
 
 HostBlock::HostBlock(int channels, int maxFrames, int bits, bool inPlace)
   : mBits(bits) {
@@ -57,4 +57,4 @@ ProcessData& HostBlock::Data(int nFrames, IParameterChanges* changes) {
   return mData;
 }
 
-} // namespace qvtest
+} // namespace qvhost

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace qvhost {
 
 using Buffers = std::vector<std::vector<double>>; // [channel][frame]
 
@@ -99,4 +99,4 @@ private:
 std::string toUtf8(const Steinberg::Vst::TChar* s, int capacity = 128);
 std::string toUtf8(const Steinberg::char8* s, int capacity);
 
-} // namespace qvtest
+} // namespace qvhost

@@ -4,7 +4,7 @@
 
 using namespace Steinberg;
 
-namespace qvtest {
+namespace qvhost {
 
 namespace {
 using EntryFunc = bool (*)(void*);
@@ -108,4 +108,4 @@ bool Module::moduleExit() const
   return f && f();
 }
 
-} // namespace qvtest
+} // namespace qvhost

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace qvtest {
+namespace qvhost {
 
 class HostBlock {
 public:
@@ -34,4 +34,4 @@ private:
   Steinberg::Vst::ProcessData mData{};
 };
 
-} // namespace qvtest
+} // namespace qvhost

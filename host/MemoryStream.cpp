@@ -5,7 +5,7 @@
 
 using namespace Steinberg;
 
-namespace qvtest {
+namespace qvhost {
 
 tresult PLUGIN_API MemoryStream::queryInterface(const TUID iid, void** obj)
 {
@@ -72,4 +72,4 @@ tresult PLUGIN_API MemoryStream::tell(int64* pos)
   return kResultOk;
 }
 
-} // namespace qvtest
+} // namespace qvhost

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace qvtest {
+namespace qvhost {
 
 class ComponentHandler : public Steinberg::Vst::IComponentHandler {
 public:
@@ -28,4 +28,4 @@ public:
   std::vector<Steinberg::int32> restarts;
 };
 
-} // namespace qvtest
+} // namespace qvhost

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace qvtest {
+namespace qvhost {
 
 class ParameterChanges : public Steinberg::Vst::IParameterChanges {
 public:
@@ -53,4 +53,4 @@ private:
   std::vector<std::unique_ptr<Queue>> mQueues;
 };
 
-} // namespace qvtest
+} // namespace qvhost

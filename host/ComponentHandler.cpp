@@ -3,7 +3,7 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace qvtest {
+namespace qvhost {
 
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj)
 {
@@ -39,4 +39,4 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
   return kResultOk;
 }
 
-} // namespace qvtest
+} // namespace qvhost

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qvtest {
+namespace qvhost {
 
 // The built bundle's .so (from the build) and the bundle folder QUILLOVAR.vst3.
 std::string bundleSoPath();
@@ -46,4 +46,4 @@ private:
   std::string mError;
 };
 
-} // namespace qvtest
+} // namespace qvhost

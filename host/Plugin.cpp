@@ -6,7 +6,7 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace qvtest {
+namespace qvhost {
 
 std::string toUtf8(const TChar* s, int capacity)
 {
@@ -230,4 +230,4 @@ tresult Plugin::paramFromText(ParamID id, const std::string& text, double& norma
   return r;
 }
 
-} // namespace qvtest
+} // namespace qvhost

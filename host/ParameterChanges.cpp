@@ -3,7 +3,7 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace qvtest {
+namespace qvhost {
 
 tresult PLUGIN_API ParameterChanges::Queue::queryInterface(const TUID iid, void** obj)
 {
@@ -65,4 +65,4 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& i
   return mQueues.back().get();
 }
 
-} // namespace qvtest
+} // namespace qvhost

@@ -1,6 +1,6 @@
 #pragma once
-// Constructs the plug-in object directly (no bundle), as the factory would, for tests of the
-// analyser, the display state and the response that no host interface reaches.
+// Constructs the plug-in object directly (no bundle), as the factory would, for the tests and
+// benchmarks that reach the analyser, the display state, the response or ProcessBlock itself.
 #include "plugin/Quillovar.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qvtest {
+namespace qvhost {
 
 class MemoryStream : public Steinberg::IBStream {
 public:
@@ -43,4 +43,4 @@ private:
   std::atomic<Steinberg::uint32> mRefCount{1}; // owned by the test, never deleted through release
 };
 
-} // namespace qvtest
+} // namespace qvhost

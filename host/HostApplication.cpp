@@ -2,7 +2,7 @@
 
 using namespace Steinberg;
 
-namespace qvtest {
+namespace qvhost {
 
 tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj)
 {
@@ -16,7 +16,7 @@ tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj)
 
 tresult PLUGIN_API HostApplication::getName(Vst::String128 name)
 {
-  const char* text = "qvtest host";
+  const char* text = "qvhost";
   int i = 0;
   for (; text[i] && i < 127; ++i)
     name[i] = static_cast<Vst::TChar>(text[i]);
@@ -30,4 +30,4 @@ tresult PLUGIN_API HostApplication::createInstance(TUID, TUID, void** obj)
   return kResultFalse;
 }
 
-} // namespace qvtest
+} // namespace qvhost

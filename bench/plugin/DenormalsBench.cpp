@@ -3,15 +3,15 @@
 // denormals to zero. Baseline: noise blocks at -6 dBFS. Compared: silent blocks following a
 // loud, resonant burst (the state decays through every magnitude), and a plain resonant IIR
 // run with and without flush-to-zero to show what the plug-in guards against.
-#include "HostBlock.h"
-
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <pmmintrin.h> // _MM_DENORMALS_ZERO_ON
 #include <xmmintrin.h>
 
 using namespace Steinberg;
@@ -21,10 +21,10 @@ namespace {
 constexpr int kBlock = 512;
 
 struct Session {
-  qvtest::Module module;
-  qvtest::Plugin plugin{module};
-  qvtest::HostBlock block{2, kBlock, 64, false};
-  qvtest::ParameterChanges changes;
+  qvhost::Module module;
+  qvhost::Plugin plugin{module};
+  qvhost::HostBlock block{2, kBlock, 64, false};
+  qvhost::ParameterChanges changes;
 
   explicit Session(int model) {
     plugin.setup(48000, kBlock, 64, 2);
@@ -79,8 +79,9 @@ double RingOut(int samples) {
 }
 
 void BM_ResonatorRingOut(benchmark::State& state) {
+  constexpr unsigned kFlushBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON;
   const unsigned saved = _mm_getcsr();
-  _mm_setcsr(state.range(0) ? (saved | 0x8040u) : (saved & ~0x8040u));
+  _mm_setcsr(state.range(0) ? (saved | kFlushBits) : (saved & ~kFlushBits));
   for (auto _ : state) benchmark::DoNotOptimize(RingOut(1500000));
   _mm_setcsr(saved);
   state.SetItemsProcessed(state.iterations() * 1500000);
