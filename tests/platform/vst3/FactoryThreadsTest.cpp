@@ -1,6 +1,6 @@
 // The exported factory function of the loaded bundle called from many threads at once, while other
 // threads release the last reference: one factory at a time, never one brought back from its end.
-#include "tests/host/Module.h"
+#include "host/Module.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ protected:
     mModule.factory()->release();
   }
 
-  qvtest::Module mModule;
+  qvhost::Module mModule;
   PClassInfo2 mRecord{};
   GetFactoryFunc mGet = nullptr;
 };

@@ -1,13 +1,12 @@
 // Host automation that reaches the built bundle only through process(), as VST3 hosts play it back,
 // shown on the open editor: the controls follow within one frame of the editor's timer, a knob the
 // mouse holds stays where the mouse put it, and the audio thread allocates and locks nothing.
-#include "HostBlock.h"
-#include "RealtimeGuard.h"
-
-#include "tests/host/Module.h"
-#include "tests/host/Plugin.h"
+#include "host/HostBlock.h"
+#include "host/Module.h"
+#include "host/Plugin.h"
 
 #include "HostedViewTest.h"
+#include "RealtimeGuard.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -41,9 +40,9 @@ protected:
   void SetUp() override
   {
     ASSERT_NO_FATAL_FAILURE(HostedViewTest::SetUp());
-    mModule = std::make_unique<qvtest::Module>();
+    mModule = std::make_unique<qvhost::Module>();
     ASSERT_TRUE(mModule->ok()) << mModule->error();
-    mPlugin = std::make_unique<qvtest::Plugin>(*mModule);
+    mPlugin = std::make_unique<qvhost::Plugin>(*mModule);
     ASSERT_TRUE(mPlugin->ok()) << mPlugin->error();
     ASSERT_TRUE(mPlugin->setup(48000.0, kBlockFrames, 32, 2));
     AdoptView(mPlugin->controller()->createView(Vst::ViewType::kEditor));
@@ -85,10 +84,10 @@ protected:
     return pixels;
   }
 
-  std::unique_ptr<qvtest::Module> mModule;
-  std::unique_ptr<qvtest::Plugin> mPlugin;
-  qvtest::HostBlock mBlock{2, kBlockFrames, 32, false};
-  qvtest::ParameterChanges mChanges;
+  std::unique_ptr<qvhost::Module> mModule;
+  std::unique_ptr<qvhost::Plugin> mPlugin;
+  qvhost::HostBlock mBlock{2, kBlockFrames, 32, false};
+  qvhost::ParameterChanges mChanges;
   uint64_t mAudioCalls = 0; // allocations, frees and mutex locks on the audio thread
 };
 
