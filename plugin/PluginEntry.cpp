@@ -9,6 +9,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -54,10 +55,10 @@ QV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
   static const Steinberg::PFactoryInfo factoryInfo(QUILLOVAR_VENDOR, "", "", Steinberg::PFactoryInfo::kUnicode);
 
-  if (Steinberg::gPluginFactory) {
-    Steinberg::gPluginFactory->addRef();
-    return Steinberg::gPluginFactory;
-  }
+  // Hosts may ask from several threads at once, also while another thread releases the last reference.
+  std::lock_guard<std::mutex> lock(iplug::PluginFactory::ModuleLock());
+  if (Steinberg::IPluginFactory* living = iplug::PluginFactory::RetainModuleFactory())
+    return living;
 
   auto* factory = new (std::nothrow) iplug::PluginFactory(factoryInfo);
   if (!factory)

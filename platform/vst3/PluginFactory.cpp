@@ -29,8 +29,27 @@ PluginFactory::PluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
 
 PluginFactory::~PluginFactory()
 {
+  std::lock_guard<std::mutex> lock(ModuleLock());
   if (gPluginFactory == this)
     gPluginFactory = nullptr;
+}
+
+std::mutex& PluginFactory::ModuleLock()
+{
+  static std::mutex sLock;
+  return sLock;
+}
+
+IPluginFactory* PluginFactory::RetainModuleFactory()
+{
+  auto* factory = static_cast<PluginFactory*>(gPluginFactory);
+  if (!factory)
+    return nullptr;
+  // A count of 0 means the factory is on its way out: it must not come back to life.
+  uint32 count = factory->mRefCount.load();
+  while (count != 0 && !factory->mRefCount.compare_exchange_weak(count, count + 1)) {
+  }
+  return count != 0 ? factory : nullptr;
 }
 
 bool PluginFactory::registerClass(const PClassInfo2& info, CreateFunc createFunc, void* context)

@@ -4,10 +4,12 @@
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace Steinberg {
-// The module's single factory, or null; cleared when that factory is destroyed.
+// The module's single factory, or null; cleared when that factory is destroyed. Read and written
+// only under iplug::PluginFactory::ModuleLock().
 extern IPluginFactory* gPluginFactory;
 } // namespace Steinberg
 
@@ -23,6 +25,13 @@ public:
   PluginFactory& operator=(const PluginFactory&) = delete;
 
   bool registerClass(const Steinberg::PClassInfo2& info, CreateFunc createFunc, void* context = nullptr);
+
+  // Guards gPluginFactory: the module's factory function holds it while it looks and builds, the
+  // destructor while it clears the pointer.
+  static std::mutex& ModuleLock();
+  // Caller holds ModuleLock: gPluginFactory with one more reference, or null when there is none or
+  // its last reference has just been released (its destructor is waiting for the lock).
+  static Steinberg::IPluginFactory* RetainModuleFactory();
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
   Steinberg::uint32 PLUGIN_API addRef() override;

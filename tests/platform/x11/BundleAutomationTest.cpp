@@ -2,12 +2,11 @@
 // shown on the open editor: the controls follow within one frame of the editor's timer, a knob the
 // mouse holds stays where the mouse put it, and the audio thread allocates and locks nothing.
 #include "host/HostBlock.h"
-#include "RealtimeGuard.h"
-
 #include "host/Module.h"
 #include "host/Plugin.h"
 
 #include "HostedViewTest.h"
+#include "RealtimeGuard.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
