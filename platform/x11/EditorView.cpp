@@ -64,7 +64,8 @@ class EditorView final : public IPlugView,
                          public Linux::ITimerHandler,
                          public igraphics::IPlatformView {
 public:
-  EditorView(igraphics::IGEditorDelegate& delegate, FUnknown* owner) : mDelegate(delegate), mOwner(owner)
+  EditorView(igraphics::IGEditorDelegate& delegate, FUnknown* owner, std::function<void()> onDestroyed)
+    : mDelegate(delegate), mOwner(owner), mOnDestroyed(std::move(onDestroyed))
   {
     if (mOwner) mOwner->addRef();
   }
@@ -72,6 +73,7 @@ public:
   ~EditorView() override
   {
     Detach();
+    if (mOnDestroyed) mOnDestroyed();
     // Last: the owner may be the delegate itself and go away here.
     if (mOwner) mOwner->release();
   }
@@ -609,6 +611,7 @@ private:
 
   igraphics::IGEditorDelegate& mDelegate;
   FUnknown* mOwner;
+  std::function<void()> mOnDestroyed;
   std::atomic<uint32> mRefCount{1};
   IPlugFrame* mFrame = nullptr;
   Linux::IRunLoop* mRunLoop = nullptr;
@@ -627,9 +630,10 @@ private:
 
 } // namespace
 
-Steinberg::IPlugView* MakeEditorView(igraphics::IGEditorDelegate& delegate, Steinberg::FUnknown* owner)
+Steinberg::IPlugView* MakeEditorView(igraphics::IGEditorDelegate& delegate, Steinberg::FUnknown* owner,
+                                     std::function<void()> onDestroyed)
 {
-  return static_cast<IPlugView*>(new EditorView(delegate, owner));
+  return static_cast<IPlugView*>(new EditorView(delegate, owner, std::move(onDestroyed)));
 }
 
 } // namespace iplug
