@@ -1,6 +1,7 @@
 #include "EditorView.h"
 
 #include "ClickCounter.h"
+#include "DesktopScale.h"
 #include "X11Window.h"
 
 #include "../graphics/IGEditorDelegate.h"
@@ -65,7 +66,7 @@ class EditorView final : public IPlugView,
                          public igraphics::IPlatformView {
 public:
   EditorView(igraphics::IGEditorDelegate& delegate, FUnknown* owner, std::function<void()> onDestroyed)
-    : mDelegate(delegate), mOwner(owner), mOnDestroyed(std::move(onDestroyed))
+    : mDelegate(delegate), mOwner(owner), mOnDestroyed(std::move(onDestroyed)), mContentScale(x11::DesktopScale())
   {
     if (mOwner) mOwner->addRef();
   }
@@ -617,7 +618,8 @@ private:
   Linux::IRunLoop* mRunLoop = nullptr;
   std::unique_ptr<x11::X11Window> mWindow;
   x11::ClickCounter mClicks;
-  float mContentScale = 1.f; // physical pixels per window pixel, from the host
+  // Physical pixels per window pixel: the desktop's until the host sets one.
+  float mContentScale;
   int mHostWidth = 0, mHostHeight = 0;
   int mAgreedWidth = 0, mAgreedHeight = 0; // physical size the host last learned from us while open
   bool mNeedsDraw = false;
