@@ -399,9 +399,12 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler)
 IPlugView* IPlugVST3::createView(FIDString name)
 {
   try {
-    if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !HasUI())
+    // One editor (graphics object, resize hook) per plug-in: no second view while one exists.
+    if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !HasUI() || mViewExists)
       return nullptr;
-    return MakeEditorView(*this, static_cast<IAudioProcessor*>(this));
+    IPlugView* view = MakeEditorView(*this, static_cast<IAudioProcessor*>(this), [this] { mViewExists = false; });
+    mViewExists = view != nullptr;
+    return view;
   } catch (...) {
     return nullptr;
   }

@@ -160,6 +160,7 @@ private:
   // Open host edit gestures per parameter index (main thread): a lone edit gets a gesture of its own.
   std::vector<int> mOpenEdits;
   bool mInitialized = false;
+  bool mViewExists = false; // an editor view made by createView is alive (main thread)
 };
 
 // Defined by the plug-in: builds one instance (the entry point serialises calls).

@@ -1,6 +1,7 @@
 #include "EditorView.h"
 
 #include "ClickCounter.h"
+#include "DesktopScale.h"
 #include "X11Window.h"
 
 #include "../graphics/IGEditorDelegate.h"
@@ -64,7 +65,8 @@ class EditorView final : public IPlugView,
                          public Linux::ITimerHandler,
                          public igraphics::IPlatformView {
 public:
-  EditorView(igraphics::IGEditorDelegate& delegate, FUnknown* owner) : mDelegate(delegate), mOwner(owner)
+  EditorView(igraphics::IGEditorDelegate& delegate, FUnknown* owner, std::function<void()> onDestroyed)
+    : mDelegate(delegate), mOwner(owner), mOnDestroyed(std::move(onDestroyed)), mContentScale(x11::DesktopScale())
   {
     if (mOwner) mOwner->addRef();
   }
@@ -72,6 +74,7 @@ public:
   ~EditorView() override
   {
     Detach();
+    if (mOnDestroyed) mOnDestroyed();
     // Last: the owner may be the delegate itself and go away here.
     if (mOwner) mOwner->release();
   }
@@ -609,12 +612,14 @@ private:
 
   igraphics::IGEditorDelegate& mDelegate;
   FUnknown* mOwner;
+  std::function<void()> mOnDestroyed;
   std::atomic<uint32> mRefCount{1};
   IPlugFrame* mFrame = nullptr;
   Linux::IRunLoop* mRunLoop = nullptr;
   std::unique_ptr<x11::X11Window> mWindow;
   x11::ClickCounter mClicks;
-  float mContentScale = 1.f; // physical pixels per window pixel, from the host
+  // Physical pixels per window pixel: the desktop's until the host sets one.
+  float mContentScale;
   int mHostWidth = 0, mHostHeight = 0;
   int mAgreedWidth = 0, mAgreedHeight = 0; // physical size the host last learned from us while open
   bool mNeedsDraw = false;
@@ -627,9 +632,10 @@ private:
 
 } // namespace
 
-Steinberg::IPlugView* MakeEditorView(igraphics::IGEditorDelegate& delegate, Steinberg::FUnknown* owner)
+Steinberg::IPlugView* MakeEditorView(igraphics::IGEditorDelegate& delegate, Steinberg::FUnknown* owner,
+                                     std::function<void()> onDestroyed)
 {
-  return static_cast<IPlugView*>(new EditorView(delegate, owner));
+  return static_cast<IPlugView*>(new EditorView(delegate, owner, std::move(onDestroyed)));
 }
 
 } // namespace iplug

@@ -119,6 +119,16 @@ protected:
       }
     return lit;
   }
+  // A grid of pixels over the editor at scale 1, leaving out the spectrum display (15, 310, 785, 430).
+  std::vector<int64_t> StillPixels()
+  {
+    std::vector<int64_t> out;
+    const unsigned long child = Child();
+    for (int y = 5; y < 580; y += 23)
+      for (int x = 5; x < 800; x += 31)
+        if (y < 305 || y > 435) out.push_back(mHost->Pixel(child, x, y));
+    return out;
+  }
   ViewRect Size()
   {
     ViewRect r;
@@ -294,6 +304,45 @@ TEST_F(BundleViewTest, OpenViewKeepsThePluginAliveAfterTheHostLetsGo)
   mView->setFrame(nullptr);
   EXPECT_EQ(mView->release(), 0u); // the last reference: the plug-in goes with it
   mView = nullptr;
+}
+
+// All views of one plug-in would share its one editor: while a view exists, the host gets no second.
+TEST_F(BundleViewTest, SecondViewIsRefusedWhileOneExistsAndTheFirstKeepsDrawing)
+{
+  const auto createView = [this] { return mPlugin->controller()->createView(Vst::ViewType::kEditor); };
+  IPlugView* early = createView(); // the first exists, not yet attached
+  EXPECT_EQ(early, nullptr);
+  if (early) early->release();
+  ASSERT_TRUE(Attach());
+  mLoop.Pump(150ms);
+  const std::vector<int64_t> editor = StillPixels();
+  int total = 0;
+  ASSERT_EQ(LitPoints(800, 580, total), total);
+
+  IPlugView* second = createView();
+  EXPECT_EQ(second, nullptr);
+  if (second) { // a host that shows it anyway, in a window of its own, then closes it
+    qvtest::TestHostWindow otherHost(800, 630);
+    qvtest::TestPlugFrame otherFrame(&mLoop);
+    second->setFrame(&otherFrame);
+    second->attached(reinterpret_cast<void*>(otherHost.Id()), kPlatformTypeX11EmbedWindowID);
+    mLoop.Pump(100ms);
+    second->removed();
+    second->setFrame(nullptr);
+    second->release();
+  }
+  mLoop.Pump(100ms);
+  EXPECT_EQ(StillPixels(), editor) << "the first view no longer shows the editor";
+
+  // Once the first view is gone, the next one opens and draws.
+  ASSERT_EQ(mView->removed(), kResultOk);
+  mView->setFrame(nullptr);
+  mView->release();
+  mView = nullptr;
+  AdoptView(createView());
+  ASSERT_TRUE(Attach());
+  mLoop.Pump(150ms);
+  EXPECT_EQ(StillPixels(), editor);
 }
 
 TEST_F(BundleViewTest, RightOrCommandClickOnAKnobShowsTheHostsParameterMenuInstead)

@@ -312,6 +312,57 @@ TEST_F(EditorViewTest, ContentScaleChangeWhileOpenAsksTheHostOnce)
   EXPECT_EQ(h, 1160);
 }
 
+// Without a scale from the host, the desktop's: GDK_SCALE, else Xft.dpi / 96 from the X resources,
+// to the nearest quarter within 0.75..2. Once the host gives one, the host's wins.
+TEST_F(EditorViewTest, TakesTheDesktopScaleUntilTheHostGivesOne)
+{
+  struct Case { const char* gdkScale; const char* resources; float scale; };
+  const Case cases[] = {
+    {nullptr, nullptr, 1.f},                          {nullptr, "Xcursor.size:\t48\n", 1.f},
+    {nullptr, "Xft.dpi:\t144\n", 1.5f},               {nullptr, "Xft.antialias: 1\nXft.dpi: 120\n", 1.25f},
+    {nullptr, "Xft.dpi: 110\n", 1.25f},               {nullptr, "Xft.dpi: 100.5\n", 1.f},
+    {nullptr, "Xft.dpi: 48\n", 0.75f},                {nullptr, "Xft.dpi: 384\n", 2.f},
+    {"2", nullptr, 2.f},                              {"2", "Xft.dpi: 96\n", 2.f},
+    {"1", "Xft.dpi: 192\n", 1.f},                     {"3", nullptr, 2.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("GDK_SCALE ") + (c.gdkScale ? c.gdkScale : "unset") + ", resources " +
+                 (c.resources ? c.resources : "none"));
+    if (c.gdkScale)
+      setenv("GDK_SCALE", c.gdkScale, 1);
+    else
+      unsetenv("GDK_SCALE");
+    mHost->SetResources(c.resources);
+    TestDelegate delegate; // a new plug-in: no size or scale remembered
+    IPlugView* view = iplug::MakeEditorView(delegate, &mOwner);
+    view->setFrame(&mFrame);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultTrue);
+    EXPECT_EQ(r.getWidth(), static_cast<int>(800 * c.scale)) << "the configured 800 x 630 at the desktop's scale";
+    EXPECT_EQ(r.getHeight(), static_cast<int>(630 * c.scale));
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(mHost->Id()), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(delegate.GetUI()->GetScreenScale(), c.scale);
+    EXPECT_EQ(mFrame.Requests().back().width, static_cast<int>(kEditorW * c.scale));
+    EXPECT_EQ(mFrame.Requests().back().height, static_cast<int>(kEditorH * c.scale));
+    // The host's scale wins, also over a desktop scale that changed meanwhile, after a reopening.
+    void* obj = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport_iid, &obj), kResultOk);
+    auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+    ASSERT_EQ(scale->setContentScaleFactor(1.25f), kResultTrue);
+    EXPECT_EQ(delegate.GetUI()->GetScreenScale(), 1.25f);
+    setenv("GDK_SCALE", "2", 1);
+    ASSERT_EQ(view->removed(), kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(mHost->Id()), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(delegate.GetUI()->GetScreenScale(), 1.25f);
+    scale->release();
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+  }
+  unsetenv("GDK_SCALE");
+  mHost->SetResources(nullptr);
+}
+
 TEST_F(EditorViewTest, CornerHandleAtContentScaleTwoClampsTheDrawScale)
 {
   mDelegate.withResizer = true;

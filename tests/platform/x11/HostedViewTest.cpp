@@ -2,18 +2,34 @@
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 using namespace Steinberg;
 
 namespace qvtest {
 
 XvfbServer* HostedViewTest::sServer = nullptr;
 
-void HostedViewTest::SetUpTestSuite() { sServer = new XvfbServer(); }
+namespace {
+// The desktop scale of the user who runs the tests stays out of them.
+std::optional<std::string> gSavedGdkScale;
+}
+
+void HostedViewTest::SetUpTestSuite()
+{
+  if (const char* v = std::getenv("GDK_SCALE")) gSavedGdkScale = v;
+  unsetenv("GDK_SCALE");
+  sServer = new XvfbServer();
+}
 
 void HostedViewTest::TearDownTestSuite()
 {
   delete sServer;
   sServer = nullptr;
+  if (gSavedGdkScale) setenv("GDK_SCALE", gSavedGdkScale->c_str(), 1);
+  gSavedGdkScale.reset();
 }
 
 void HostedViewTest::SetUp()

@@ -1,7 +1,10 @@
 #include "TestHostWindow.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <cstring>
 
 namespace qvtest {
 
@@ -135,6 +138,17 @@ unsigned long TestHostWindow::FocusWindow()
   int revert = 0;
   XGetInputFocus(mDisplay, &focus, &revert);
   return focus;
+}
+
+void TestHostWindow::SetResources(const char* text)
+{
+  const Window root = DefaultRootWindow(mDisplay);
+  if (text)
+    XChangeProperty(mDisplay, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text), static_cast<int>(std::strlen(text)));
+  else
+    XDeleteProperty(mDisplay, root, XA_RESOURCE_MANAGER);
+  XSync(mDisplay, False);
 }
 
 void TestHostWindow::Sync() { XSync(mDisplay, False); }

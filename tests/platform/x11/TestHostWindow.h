@@ -35,6 +35,9 @@ public:
   bool Pointer(unsigned long window, int& x, int& y);
   void WarpPointer(unsigned long window, int x, int y);
   unsigned long FocusWindow();
+  // The X resource database of the screen (RESOURCE_MANAGER on the root window, as xrdb sets it),
+  // read by connections opened afterwards; null removes it.
+  void SetResources(const char* text);
   void Sync();
 
 private:
