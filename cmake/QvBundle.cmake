@@ -17,5 +17,10 @@ add_custom_command(TARGET QUILLOVAR POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_BUNDLE_DIR}/Contents/Resources)
 add_dependencies(QUILLOVAR qv_resources)
 
-set(QV_INSTALL_VST3_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where the bundle is installed")
-install(DIRECTORY ${QV_BUNDLE_DIR} DESTINATION ${QV_INSTALL_VST3_DIR} USE_SOURCE_PERMISSIONS)
+# Where `cmake --install` puts the bundle. A leading ~ stands for the home of the user who installs,
+# resolved at install time, so one build tree installs for whoever runs the install step.
+set(QV_INSTALL_VST3_DIR "~/.vst3" CACHE STRING "Folder the bundle is installed into (~ = the installing user's home)")
+install(CODE "
+  string(REGEX REPLACE \"^~\" \"\$ENV{HOME}\" qv_vst3_dir \"${QV_INSTALL_VST3_DIR}\")
+  file(INSTALL \"${QV_BUNDLE_DIR}\" DESTINATION \"\${qv_vst3_dir}\" USE_SOURCE_PERMISSIONS)
+")

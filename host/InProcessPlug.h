@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace qvhost
+{
 struct ReleasePlug
 {
   void operator()(Quillovar* p) const { p->release(); }
@@ -21,3 +23,4 @@ inline PlugPtr makePlug(double sampleRate = 48000.0, int nChannels = 2, bool res
     plug->OnReset();
   return plug;
 }
+} // namespace qvhost

@@ -15,7 +15,7 @@ constexpr int kBlock = 512;
 
 struct Rig
 {
-  PlugPtr plug = makePlug(kRate);
+  qvhost::PlugPtr plug = qvhost::makePlug(kRate);
   std::vector<double> in[2];
   std::vector<double> out[2];
   double* inPtr[2];

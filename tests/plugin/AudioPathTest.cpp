@@ -1,5 +1,6 @@
 // The whole audio path through the loaded bundle: block splitting, buffers, rates, dry/wet
-// alignment, bypass, model crossfade and non-finite or huge input.
+// alignment, bypass, model crossfade, non-finite or huge input, and the cutoff glide, the DC
+// blocker's corner, the channels' detune and the resonance's lift of the cutoff.
 #include "BundleFixture.h"
 
 #include <gtest/gtest.h>
@@ -450,3 +451,228 @@ TEST(AudioPath, EveryParameterAutomatedOnEveryBlockKeepsTheOutputFinite)
         ASSERT_TRUE(std::isfinite(x)) << block;
   }
 }
+
+namespace
+{
+// Settings under which silence keeps every filter at rest: no drift, no noise, no dry signal.
+Values restfulSettings(int model)
+{
+  Values v = defaults();
+  v[kModel] = model;
+  v[kResonance] = 60.0;
+  v[kDrive] = 20.0;
+  v[kAnalog] = 0.0;
+  v[kMix] = 100.0;
+  return v;
+}
+
+Buffers silence(int channels, int frames)
+{
+  return Buffers(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
+}
+
+// Largest difference between two channels of equal length, relative to the largest |a|.
+double relativeDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+  double diff = 0.0, peak = 0.0;
+  for (size_t i = 0; i < a.size(); ++i)
+  {
+    diff = std::max(diff, std::abs(a[i] - b[i]));
+    peak = std::max(peak, std::abs(a[i]));
+  }
+  return peak > 0.0 ? diff / peak : diff;
+}
+
+// Amplitude of the component at hz in x[from, from + n), n a whole number of its periods.
+double amplitudeAt(const std::vector<double>& x, int from, int n, double hz, double rate)
+{
+  double s = 0.0, c = 0.0;
+  for (int i = 0; i < n; ++i)
+  {
+    const double phase = 2.0 * M_PI * hz * (from + i) / rate;
+    s += x[from + i] * std::sin(phase);
+    c += x[from + i] * std::cos(phase);
+  }
+  return 2.0 * std::hypot(s, c) / n;
+}
+
+struct GlideCase
+{
+  int frames; // glide frames before the signal
+  double cutoff;
+  bool fourPole;
+};
+
+class CutoffGlide : public ::testing::TestWithParam<GlideCase>
+{
+};
+} // namespace
+
+// After a set-up the cutoff glides from 1000 Hz by 15 % of the remaining distance per frame, so k
+// frames of glide towards C end where one frame towards 1000 + (C - 1000) (1 - 0.85^k) / 0.15 ends.
+// The glide runs over silence, which leaves the M-Filter at rest (it keeps no memory of its
+// coefficient, unlike the models that smooth theirs), so only the cutoff carries the glide over.
+TEST_P(CutoffGlide, AStepCoversFifteenPercentOfTheRemainingDistancePerFrame)
+{
+  const GlideCase c = GetParam();
+  constexpr double kStart = 1000.0;
+  const double oneFrameTarget = kStart + (c.cutoff - kStart) * (1.0 - std::pow(0.85, c.frames)) / 0.15;
+  Values v = restfulSettings(0);
+  v[kCutoff] = c.cutoff;
+  v[kPoles] = c.fourPole ? 1.0 : 0.0;
+  auto gliding = makeInstance(v, 48000.0, 2, 64);
+  v[kCutoff] = oneFrameTarget;
+  auto jumping = makeInstance(v, 48000.0, 2, 64);
+  ASSERT_TRUE(gliding && jumping);
+
+  const Buffers afterGlide = runOnce(*gliding, silence(2, c.frames));
+  runOnce(*jumping, silence(2, 1));
+  jumping->setParam(kCutoff, jumping->toNormalized(kCutoff, c.cutoff));
+  for (const auto& ch : afterGlide)
+    for (double x : ch)
+      ASSERT_EQ(x, 0.0);
+
+  const Buffers in = testSignal(2, 600);
+  const Buffers a = runOnce(*gliding, in);
+  const Buffers b = runOnce(*jumping, in);
+  for (int ch = 0; ch < 2; ++ch)
+    EXPECT_LT(relativeDifference(a[ch], b[ch]), 1e-9) << "channel " << ch;
+}
+
+INSTANTIATE_TEST_SUITE_P(UpAndDown, CutoffGlide,
+                         ::testing::Values(GlideCase{2, 2000.0, false}, GlideCase{3, 800.0, true}, GlideCase{6, 2000.0, true},
+                                           GlideCase{6, 800.0, false}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.frames) + "frames_to_" +
+                                  std::to_string(static_cast<int>(info.param.cutoff)) + "Hz_" +
+                                  (info.param.fourPole ? "4pole" : "2pole");
+                         });
+
+namespace
+{
+class DCBlocker : public ::testing::TestWithParam<double>
+{
+};
+} // namespace
+
+// The output's DC blocker is a one-pole high-pass at 5 Hz: a 5 Hz sine comes out 3 dB below a 200 Hz
+// sine, at every sample rate. The filter is wide open, so only the DC blocker shapes these two.
+TEST_P(DCBlocker, ItsCornerIsAt5HzAtEveryRate)
+{
+  const double rate = GetParam();
+  Values v = restfulSettings(0);
+  v[kCutoff] = 20000.0;
+  v[kResonance] = 0.0;
+  v[kDrive] = 0.0;
+  const int settle = static_cast<int>(rate * 0.3);
+  const int measure = static_cast<int>(rate * 0.4); // two periods of 5 Hz, eighty of 200 Hz
+  auto gainAt = [&](double hz) {
+    auto p = makeInstance(v, rate, 1, 64);
+    if (!p)
+      return 0.0;
+    Buffers in(1, std::vector<double>(static_cast<size_t>(settle + measure)));
+    for (size_t i = 0; i < in[0].size(); ++i)
+      in[0][i] = 0.1 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate);
+    const Buffers out = runInBlocks(*p, in, [] { return 1024; });
+    return amplitudeAt(out[0], settle, measure, hz, rate) / 0.1;
+  };
+  const double ratio = gainAt(5.0) / gainAt(200.0);
+  const double expected = (1.0 / std::sqrt(2.0)) * std::sqrt(1.0 + (5.0 / 200.0) * (5.0 / 200.0));
+  EXPECT_NEAR(ratio, expected, 0.01) << "rate " << rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DCBlocker, ::testing::Values(44100.0, 48000.0, 96000.0),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
+
+namespace
+{
+class ChannelTuning : public ::testing::TestWithParam<int>
+{
+};
+} // namespace
+
+// The right channel is tuned 0.2 % above the left (0.999 and 1.001 of the tuning coefficient): with
+// the same input on both, the right channel at cutoff C gives what the left gives at the cutoff C'
+// whose coefficient is 1.001 / 0.999 times that of C.
+TEST_P(ChannelTuning, TheRightChannelIsTunedAboveTheLeftByTheRatio1001To999)
+{
+  const int model = GetParam();
+  constexpr double kRate = 48000.0;
+  constexpr double kCutoffHz = 900.0;
+  Values v = restfulSettings(model);
+  v[kCutoff] = kCutoffHz;
+  v[kPoles] = model % 2;
+  // Coefficient tan(k x cutoff) at four times the rate, with the resonance's lift of the cutoff.
+  const double k = (1.0 + 0.2 * v[kResonance] * 0.01) * M_PI / (4.0 * kRate);
+  const double raisedHz = std::atan(std::tan(k * kCutoffHz) * 1.001 / 0.999) / k;
+  auto right = makeInstance(v, kRate, 2, 64);
+  v[kCutoff] = raisedHz;
+  auto left = makeInstance(v, kRate, 2, 64);
+  ASSERT_TRUE(left && right);
+  constexpr int kGlide = 3000; // the cutoff settles on its target over silence
+  runOnce(*right, silence(2, kGlide));
+  runOnce(*left, silence(2, kGlide));
+
+  Buffers in = testSignal(2, 2000);
+  in[1] = in[0];
+  const Buffers outRight = runOnce(*right, in);
+  const Buffers outLeft = runOnce(*left, in);
+  EXPECT_LT(relativeDifference(outRight[1], outLeft[0]), 1e-6);
+  EXPECT_GT(relativeDifference(outRight[1], outRight[0]), 1e-4); // the detune is audible
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ChannelTuning, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "model" + std::to_string(info.param); });
+
+namespace
+{
+// Frequency at which the output rings after a small impulse, from its zero crossings.
+double ringingHz(Plugin& p, double rate)
+{
+  runOnce(p, silence(1, 3000)); // the cutoff settles on its target
+  Buffers in = silence(1, static_cast<int>(rate * 0.05));
+  in[0][0] = 0.05;
+  const Buffers out = runOnce(p, in);
+  const std::vector<double>& y = out[0];
+  double first = -1.0, last = -1.0;
+  int crossings = 0;
+  for (size_t i = static_cast<size_t>(rate * 0.002); i + 1 < y.size(); ++i)
+    if ((y[i] < 0.0) != (y[i + 1] < 0.0) && y[i] != y[i + 1])
+    {
+      const double at = static_cast<double>(i) + y[i] / (y[i] - y[i + 1]);
+      if (first < 0.0)
+        first = at;
+      last = at;
+      ++crossings;
+    }
+  return crossings > 1 ? 0.5 * (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+class ResonanceLift : public ::testing::TestWithParam<int>
+{
+};
+} // namespace
+
+// Resonance lifts the cutoff, by 20 % at full resonance: there every model rings just below 1.2 times
+// the cutoff (a few percent below: the models' own pull on the ringing), where without the lift it
+// would ring just below the cutoff itself.
+TEST_P(ResonanceLift, AtFullResonanceTheFilterRingsNear1Point2TimesTheCutoff)
+{
+  const int model = GetParam();
+  for (double cutoff : {500.0, 1000.0})
+  {
+    Values v = restfulSettings(model);
+    v[kCutoff] = cutoff;
+    v[kResonance] = 100.0;
+    v[kDrive] = 0.0;
+    v[kPoles] = model % 2;
+    auto p = makeInstance(v, 48000.0, 1, 64);
+    ASSERT_TRUE(p);
+    const double ratio = ringingHz(*p, 48000.0) / cutoff;
+    EXPECT_GT(ratio, 1.15) << "cutoff " << cutoff;
+    EXPECT_LT(ratio, 1.2) << "cutoff " << cutoff;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ResonanceLift, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "model" + std::to_string(info.param); });

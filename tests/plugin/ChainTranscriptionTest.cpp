@@ -403,7 +403,7 @@ class ChainTranscription : public ::testing::TestWithParam<Scenario>
 TEST_P(ChainTranscription, OutputAndSpectrumEqualAStepByStepRewriteOfTheChain)
 {
   const Scenario sc = GetParam();
-  PlugPtr plug = makePlug(sc.rate, sc.channels, false);
+  qvhost::PlugPtr plug = qvhost::makePlug(sc.rate, sc.channels, false);
   Values v = sc.start;
   applyTo(*plug, v);
   plug->OnReset();

@@ -8,6 +8,9 @@
 #include <complex>
 #include <limits>
 
+using qvhost::makePlug;
+using qvhost::PlugPtr;
+
 namespace
 {
 Quillovar::FilterDisplayState at1k(int model, bool fourPole, float resonance)

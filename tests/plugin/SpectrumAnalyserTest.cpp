@@ -112,3 +112,57 @@ TEST(SpectrumAnalyser, WithoutAResetTheWindowIsZeroAndFramesAreSilent)
   for (int k = 0; k < kFFTSize; ++k)
     ASSERT_EQ(s[k], 0.0f);
 }
+
+namespace
+{
+struct FeedCase
+{
+  const char* name;
+  bool left, right; // which input channels carry the sine
+  double share;     // of the spectrum that the same sine gives through a mono instance
+};
+
+class AnalyserFeed : public ::testing::TestWithParam<FeedCase>
+{
+};
+
+// Runs three frames' worth of a bin-centred sine through ProcessBlock (dry only, so the output is the
+// input) on the given channels, and returns the analyser's newest frame.
+std::vector<float> spectrumOfProcessed(int channels, bool left, bool right)
+{
+  PlugPtr plug = makePlug(kRate, channels);
+  plug->GetParam(kMix)->Set(0.0);
+  const int n = 3 * kFFTSize + 1;
+  SineFeeder sine;
+  std::vector<double> in[2] = {std::vector<double>(n), std::vector<double>(n)};
+  std::vector<double> out[2] = {std::vector<double>(n), std::vector<double>(n)};
+  for (int i = 0; i < n; ++i)
+  {
+    const double x = sine.next();
+    in[0][i] = left ? x : 0.0;
+    in[1][i] = right ? x : 0.0;
+  }
+  double* ins[2] = {in[0].data(), in[1].data()};
+  double* outs[2] = {out[0].data(), out[1].data()};
+  plug->ProcessBlock(ins, outs, n);
+  const float* s = plug->getFFTData();
+  return std::vector<float>(s, s + kFFTSize);
+}
+} // namespace
+
+// With two channels the analyser takes the mean of the two outputs: a signal on one channel only
+// shows at half the level it shows through a mono instance, on both channels at the same level.
+TEST_P(AnalyserFeed, TwoChannelsAreAnalysedAsTheirMean)
+{
+  const FeedCase c = GetParam();
+  const std::vector<float> mono = spectrumOfProcessed(1, true, false);
+  const std::vector<float> stereo = spectrumOfProcessed(2, c.left, c.right);
+  ASSERT_GT(mono[kBin], 0.1f * kRawPeak);
+  for (int k = 1; k < kFFTSize / 2; ++k)
+    ASSERT_NEAR(stereo[k], c.share * mono[k], 1e-6 * mono[kBin]) << "bin " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrBothChannels, AnalyserFeed,
+                         ::testing::Values(FeedCase{"left", true, false, 0.5}, FeedCase{"right", false, true, 0.5},
+                                           FeedCase{"both", true, true, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -6,6 +6,9 @@
 
 namespace spectrumfeed
 {
+using qvhost::makePlug;
+using qvhost::PlugPtr;
+
 constexpr double kRate = 48000.0;
 constexpr int kBin = 100;
 constexpr double kAmplitude = 0.5;
