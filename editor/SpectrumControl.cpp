@@ -26,6 +26,31 @@ constexpr float kMagnitudeFloor = 1e-5f;
 constexpr float kFreqStep = 1.01f;        // response curve: 1 % per point
 
 float floorMagnitude(float m) { return m > kMagnitudeFloor ? m : kMagnitudeFloor; } // also catches NaN
+
+// x of 100 Hz, 1 kHz and 10 kHz: the vertical grid lines and three of the labels.
+float x100(const IRECT& b) { return b.L + b.W() * kLog10_5 / kDecades; }
+float x1k(const IRECT& b) { return b.L + b.W() * kLog10_50 / kDecades; }
+float x10k(const IRECT& b) { return b.L + b.W() * kLog10_500 / kDecades; }
+
+// The dark panel and its border: the backdrop when there is no plug-in to show.
+void drawPanel(IGraphics& g, const IRECT& b)
+{
+  g.FillRect(IColor(255, 15, 20, 30), b, nullptr);
+  g.DrawRect(IColor(255, 30, 40, 60), b, nullptr, 2.f);
+}
+
+// Panel, border and grid: everything that changes only with the bounds.
+void drawPanelAndGrid(IGraphics& g, const IRECT& b)
+{
+  drawPanel(g, b);
+  const float L = b.L, T = b.T, R = b.R, B = b.B;
+  const float H = B - T;
+  const IColor grid(255, 40, 50, 80);
+  for (const float y : {T + H * 0.25f, T + (H + H) * 0.25f, T + (H * 3.f) * 0.25f})
+    g.DrawLine(grid, L, y, R, y, nullptr, 1.f);
+  for (const float x : {x100(b), x1k(b), x10k(b)})
+    g.DrawLine(grid, x, T, x, B, nullptr, 1.f);
+}
 } // namespace
 
 float SpectrumControl::freqToX(float f, const IRECT& b)
@@ -103,26 +128,14 @@ int SpectrumControl::responsePoints(const Quillovar& plug, const Quillovar::Filt
 void SpectrumControl::Draw(IGraphics& g)
 {
   const IRECT b = mRECT;
-  const float L = b.L, T = b.T, R = b.R, B = b.B;
-  const float W = R - L, H = B - T;
-
-  g.FillRect(IColor(255, 15, 20, 30), b, nullptr);
-  g.DrawRect(IColor(255, 30, 40, 60), b, nullptr, 2.f);
+  const float L = b.L, R = b.R, B = b.B;
 
   const Quillovar* plug = dynamic_cast<const Quillovar*>(GetDelegate());
+  g.DrawBackdrop(*this, plug ? drawPanelAndGrid : drawPanel);
   if (!plug)
     return;
   const Quillovar::FilterDisplayState state = plug->getFilterDisplayState();
   const float sr = static_cast<float>(state.sampleRate);
-
-  const IColor grid(255, 40, 50, 80);
-  for (const float y : {T + H * 0.25f, T + (H + H) * 0.25f, T + (H * 3.f) * 0.25f})
-    g.DrawLine(grid, L, y, R, y, nullptr, 1.f);
-  const float x100 = L + W * kLog10_5 / kDecades;
-  const float x1k = L + W * kLog10_50 / kDecades;
-  const float x10k = L + W * kLog10_500 / kDecades;
-  for (const float x : {x100, x1k, x10k})
-    g.DrawLine(grid, x, T, x, B, nullptr, 1.f);
 
   CurvePoint spectrum[kMaxSpectrumPoints];
   const int nSpectrum = spectrumPoints(plug->getFFTData(), sr, b, spectrum);
@@ -147,7 +160,7 @@ void SpectrumControl::Draw(IGraphics& g)
   g.PathStroke(IColor(255, 255, 160, 0), 2.5f, IStrokeOptions(), nullptr);
 
   const IText labelStyle(14.f, IColor(255, 150, 150, 150), "Roboto-Regular", EAlign::Center, EVAlign::Middle);
-  const struct { float x; const char* text; } labels[] = {{L, "20"}, {x100, "100"}, {x1k, "1k"}, {x10k, "10k"}, {R, "20k"}};
+  const struct { float x; const char* text; } labels[] = {{L, "20"}, {x100(b), "100"}, {x1k(b), "1k"}, {x10k(b), "10k"}, {R, "20k"}};
   for (const auto& l : labels)
     g.DrawText(labelStyle, l.text, IRECT(l.x - 15.f, B - 16.f, l.x - 15.f + 30.f, B + 2.f), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "IPlatformView.h"
 #include "ITextEntry.h"
 #include "LocateResource.h"
+#include "NanoVGGL3.h"
 #include "SystemFont.h"
 #include "../plug/IParam.h"
 
@@ -16,8 +17,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include "nanovg.h"
-#define NANOVG_GL3 1
-#include "nanovg_gl.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -73,11 +72,21 @@ struct IGraphics::FontData {
   const NVGcontext* context = nullptr;
 };
 
+// A copy of a control's area after its backdrop was drawn (see DrawBackdrop).
+struct IGraphics::Backdrop {
+  const IControl* control = nullptr;
+  IRECT bounds;                       // the control's bounds when the copy was taken
+  GLFramebuffer copy;
+  int x = 0, y = 0, width = 0, height = 0; // in the draw cache, GL pixels from the bottom-left
+  bool valid = false;
+};
+
 struct IGraphics::DrawCache {
   GLFramebuffer framebuffer;
   int width = 0, height = 0;
   float scale = 0.f;
   bool valid = false; // holds a complete picture
+  std::vector<std::unique_ptr<Backdrop>> backdrops;
 };
 
 IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
@@ -201,6 +210,10 @@ IControl* IGraphics::GetControlWithTag(int tag) const
 
 void IGraphics::RemoveAllControls()
 {
+  if (mCache)
+    for (auto& b : mCache->backdrops)
+      b->valid = false;
+  mDrawOrder.clear();
   CancelTextEntry();
   ReleaseCapture();
   mMouseOverControl = nullptr;
@@ -899,6 +912,8 @@ void IGraphics::ReleaseCache()
 {
   if (!mCache)
     return;
+  for (auto& b : mCache->backdrops)
+    b->copy.Delete();
   mCache->framebuffer.Delete();
   mCache.reset();
 }
@@ -950,6 +965,129 @@ void IGraphics::CollectDirtyRegions(std::vector<IRECT>& regions, bool full)
   }
 }
 
+IGraphics::Backdrop* IGraphics::FindBackdrop(const IControl& control) const
+{
+  if (!mCache)
+    return nullptr;
+  for (const auto& b : mCache->backdrops)
+    if (b->control == &control)
+      return b.get();
+  return nullptr;
+}
+
+// A kept backdrop holds what lies beneath its control: it goes stale when any of that changes.
+void IGraphics::InvalidateCoveredBackdrops()
+{
+  if (!mCache)
+    return;
+  for (auto& b : mCache->backdrops) {
+    if (!b->valid)
+      continue;
+    const IControl& owner = *b->control;
+    if (owner.GetRECT() != b->bounds || owner.IsHidden()) {
+      b->valid = false;
+      continue;
+    }
+    for (const IControl* c : mDrawOrder) {
+      if (c == &owner)
+        break;
+      if (c->IsDirty() && (c->GetRECT().Intersects(b->bounds) || c->GetLastDrawnRECT().Intersects(b->bounds))) {
+        b->valid = false;
+        break;
+      }
+    }
+  }
+}
+
+// Index in mDrawOrder of the first control to draw in region: the owner of a kept backdrop that
+// holds the whole region, if any (its copy stands in for every control beneath), else 0.
+size_t IGraphics::FirstControlToDraw(const IRECT& region)
+{
+  mBackdropToRestore = nullptr;
+  if (!mCache)
+    return 0;
+  for (size_t i = mDrawOrder.size(); i-- > 0;) {
+    const Backdrop* b = FindBackdrop(*mDrawOrder[i]);
+    if (!b || !b->valid)
+      continue;
+    const IRECT area = b->bounds.GetPixelAligned(mDeviceScale);
+    if (region.L >= area.L && region.T >= area.T && region.R <= area.R && region.B <= area.B) {
+      mBackdropToRestore = b->control;
+      return i;
+    }
+  }
+  return 0;
+}
+
+// bounds (editor pixels) in device pixels of the draw cache, from the bottom-left; false when empty.
+bool IGraphics::DeviceRect(const IRECT& bounds, int& x, int& y, int& w, int& h) const
+{
+  const float s = mDeviceScale;
+  const int x0 = std::max(0, static_cast<int>(std::floor(bounds.L * s)));
+  const int x1 = std::min(mCache->width, static_cast<int>(std::ceil(bounds.R * s)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(bounds.T * s)));
+  const int y1 = std::min(mCache->height, static_cast<int>(std::ceil(bounds.B * s)));
+  x = x0;
+  y = mCache->height - y1;
+  w = x1 - x0;
+  h = y1 - y0;
+  return w > 0 && h > 0;
+}
+
+// Leaves the draw cache bound to GL_FRAMEBUFFER.
+void IGraphics::CopyPixels(unsigned fromFbo, int fromX, int fromY, unsigned toFbo, int toX, int toY, int w, int h) const
+{
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fromFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, toFbo);
+  glBlitFramebuffer(fromX, fromY, fromX + w, fromY + h, toX, toY, toX + w, toY + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, mCache->framebuffer.Id());
+}
+
+void IGraphics::DrawBackdrop(IControl& control, void (*drawFunc)(IGraphics& g, const IRECT& bounds))
+{
+  Backdrop* kept = mDrawingIntoCache && IsNVGReady() ? FindBackdrop(control) : nullptr;
+  if (kept && kept->valid && mBackdropToRestore == &control) {
+    CopyPixels(kept->copy.Id(), 0, 0, mCache->framebuffer.Id(), kept->x, kept->y, kept->width, kept->height);
+    return;
+  }
+  drawFunc(*this, control.GetRECT());
+  if (!mDrawingIntoCache || !IsNVGReady())
+    return;
+  // A copy of the whole area only: the region being drawn must hold it.
+  const IRECT area = control.GetRECT().GetPixelAligned(mDeviceScale);
+  if (mDrawRegion && !(mDrawRegion->L <= area.L && mDrawRegion->T <= area.T && mDrawRegion->R >= area.R && mDrawRegion->B >= area.B))
+    return;
+  int x = 0, y = 0, w = 0, h = 0;
+  if (!DeviceRect(area, x, y, w, h))
+    return;
+  if (!kept) {
+    mCache->backdrops.push_back(std::make_unique<Backdrop>());
+    kept = mCache->backdrops.back().get();
+    kept->control = &control;
+  }
+  kept->valid = false;
+  if ((!kept->copy.Id() || kept->width != w || kept->height != h) && !kept->copy.Allocate(w, h)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, mCache->framebuffer.Id());
+    return;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, mCache->framebuffer.Id());
+  // What this frame drew so far is still queued in NanoVG: render it, copy, and go on in a new frame.
+  nvgEndFrame(mVG);
+  CopyPixels(mCache->framebuffer.Id(), x, y, kept->copy.Id(), 0, 0, w, h);
+  const float s = mDeviceScale;
+  nvgBeginFrame(mVG, static_cast<float>(mCache->width) / s, static_cast<float>(mCache->height) / s, s);
+  nvgSave(mVG); // as DrawControl left it
+  if (mControlClip)
+    nvgScissor(mVG, mControlClip->L, mControlClip->T, mControlClip->W(), mControlClip->H());
+  nvgBeginPath(mVG);
+  kept->bounds = control.GetRECT();
+  kept->x = x;
+  kept->y = y;
+  kept->width = w;
+  kept->height = h;
+  kept->valid = true;
+}
+
 void IGraphics::DrawControl(IControl& control, const IRECT* pRegion)
 {
   IRECT clip = control.GetRECT().GetPixelAligned(mDeviceScale);
@@ -961,7 +1099,9 @@ void IGraphics::DrawControl(IControl& control, const IRECT* pRegion)
   nvgScissor(mVG, clip.L, clip.T, clip.W(), clip.H());
   nvgBeginPath(mVG);
   mDrawRegion = pRegion;
+  mControlClip = &clip;
   control.Draw(*this);
+  mControlClip = nullptr;
   mDrawRegion = nullptr;
   nvgRestore(mVG);
   nvgBeginPath(mVG);
@@ -998,7 +1138,7 @@ void IGraphics::Draw(int fbWidth, int fbHeight)
   if (fbWidth <= 0 || fbHeight <= 0 || mWidth <= 0 || mHeight <= 0)
     return;
   if (!mVG) {
-    mVG = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
+    mVG = CreateNanoVGGL3();
     if (!mVG)
       return;
     UploadFonts();
@@ -1011,15 +1151,19 @@ void IGraphics::Draw(int fbWidth, int fbHeight)
   const bool cached = mCacheEnabled && PrepareCache(fbWidth, fbHeight, s);
   const bool full = !cached || !mCache->valid;
 
-  std::vector<IRECT> regions;
+  std::vector<IRECT>& regions = mRegions;
   CollectDirtyRegions(regions, full);
-  // Clean first: a control that marks itself dirty while drawing is drawn again next frame.
-  std::vector<IControl*> all;
-  all.reserve(mControls.size() + 1);
+  std::vector<IControl*>& all = mDrawOrder;
+  all.clear();
   for (auto& c : mControls)
     all.push_back(c.get());
   if (mCornerResizer)
     all.push_back(mCornerResizer.get());
+  if (cached && full)
+    for (auto& b : mCache->backdrops)
+      b->valid = false;
+  InvalidateCoveredBackdrops();
+  // Clean first: a control that marks itself dirty while drawing is drawn again next frame.
   for (IControl* c : all)
     c->SetClean();
 
@@ -1039,14 +1183,18 @@ void IGraphics::Draw(int fbWidth, int fbHeight)
   if (!regions.empty()) {
     nvgBeginFrame(mVG, static_cast<float>(fbWidth) / s, static_cast<float>(fbHeight) / s, s);
     mInFrame = true;
+    mDrawingIntoCache = cached;
     for (const IRECT& r : regions) {
-      for (IControl* c : all) {
+      for (size_t i = full ? 0 : FirstControlToDraw(r); i < all.size(); ++i) {
+        IControl* c = all[i];
         if (c->IsHidden())
           continue;
         if (c->GetRECT().GetPixelAligned(s).Intersects(r))
           DrawControl(*c, full ? nullptr : &r);
       }
     }
+    mBackdropToRestore = nullptr;
+    mDrawingIntoCache = false;
     mLastEntryRect = IRECT();
     if (mTextEntry) {
       DrawTextEntry();
@@ -1090,7 +1238,7 @@ void IGraphics::ReleaseDrawContext()
     font->context = nullptr;
   }
   ReleaseCache();
-  nvgDeleteGL3(mVG);
+  DeleteNanoVGGL3(mVG);
   mVG = nullptr;
 }
 

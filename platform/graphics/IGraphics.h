@@ -120,6 +120,13 @@ public:
   // Frame 1..N of a multi-frame bitmap into bounds.
   void DrawBitmapFrame(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* pBlend = nullptr);
 
+  // ---- backdrop (inside IControl::Draw, before anything else) ----
+  // The part of a control's picture that changes only with its bounds and the draw scale:
+  // drawFunc(g, bounds) draws it over what lies beneath the control. The draw cache keeps a copy of
+  // the control's area as it stands then; while nothing beneath changes, a redraw of that area alone
+  // puts the copy back instead of drawing the controls beneath and drawFunc again.
+  void DrawBackdrop(IControl& control, void (*drawFunc)(IGraphics& g, const IRECT& bounds));
+
   // ---- paths ----
   virtual void PathClear();
   virtual void PathClose();
@@ -204,6 +211,12 @@ private:
   IRECT ClipToDrawRegion(const IRECT& bounds) const;
   bool PrepareCache(int fbWidth, int fbHeight, float scale);
   void CollectDirtyRegions(std::vector<IRECT>& regions, bool full);
+  struct Backdrop;
+  Backdrop* FindBackdrop(const IControl& control) const;
+  size_t FirstControlToDraw(const IRECT& region);
+  void InvalidateCoveredBackdrops();
+  bool DeviceRect(const IRECT& bounds, int& x0, int& y0, int& x1, int& y1) const;
+  void CopyPixels(unsigned fromFbo, int fromX, int fromY, unsigned toFbo, int toX, int toY, int w, int h) const;
   void DrawTextEntry();
   void ReleaseCache();
   void StartPress(IControl* pControl, float x, float y, const IMouseMod& mod);
@@ -238,6 +251,11 @@ private:
   struct DrawCache;
   std::unique_ptr<DrawCache> mCache;
   bool mCacheEnabled = true;
+  std::vector<IRECT> mRegions;              // this frame's areas, reused from frame to frame
+  std::vector<IControl*> mDrawOrder;        // the controls, then the corner resizer
+  const IRECT* mControlClip = nullptr;      // the scissor of the control being drawn
+  const IControl* mBackdropToRestore = nullptr; // its kept copy stands in for what lies beneath
+  bool mDrawingIntoCache = false;
   IRECT mLastEntryRect;      // value entry drawn in the last frame
 };
 
