@@ -27,6 +27,10 @@ constexpr Linux::TimerInterval kTimerMs = 16; // ~60 Hz redraw and event sweep
 constexpr int kFallbackWidth = 800, kFallbackHeight = 630;
 // Content scales accepted from the host.
 constexpr float kMinContentScale = 0.25f, kMaxContentScale = 8.f;
+// A host's size this close to the editor's (physical pixels) is its rounding: the scale stays.
+constexpr int kHostRounding = 1;
+// The panel colour (R, G, B), shown where the window has no editor.
+constexpr int kPanelRed = 28, kPanelGreen = 29, kPanelBlue = 33;
 
 // The VST3 virtual key codes that the value entry understands (onKeyDown from the host).
 enum HostKey : int16 { kHostBack = 1, kHostTab = 2, kHostReturn = 4, kHostEscape = 6, kHostEnd = 9, kHostHome = 10,
@@ -123,8 +127,6 @@ public:
     int width = 0, height = 0;
     CurrentSize(width, height);
     mWindow = x11::X11Window::Create(reinterpret_cast<unsigned long>(parent), width, height);
-    mAgreedWidth = width;
-    mAgreedHeight = height;
     if (!mWindow) {
       ReleaseRunLoop();
       return kResultFalse;
@@ -141,13 +143,23 @@ public:
       return kResultFalse;
     }
 
+    // The host knows the size of its window: it is asked for ours when that differs (SyncHostSize).
+    mAgreedWidth = mWindow->ParentWidth();
+    mAgreedHeight = mWindow->ParentHeight();
+    mTargetWidth = width;
+    mTargetHeight = height;
+    mCorrectedWidth = mCorrectedHeight = 0;
     // The toolkit asks in window pixels; the host hears physical ones (SyncHostSize).
     mDelegate.mResizeHostView = [this](int, int) { return SyncHostSize(); };
     // The toolkit makes its drawing context while opening: ours must be current.
     const bool current = mWindow->BeginDraw();
+    mOpening = true;
     mDelegate.OpenWindow(static_cast<igraphics::IPlatformView*>(this));
+    mOpening = false;
     if (current) mWindow->EndDraw(false);
     SyncHostSize();
+    // A size that the host answered with while the layout (and so the scale limits) did not exist yet.
+    FollowHostSize(mTargetWidth, mTargetHeight);
     mNeedsDraw = true;
     return kResultOk;
   }
@@ -210,7 +222,11 @@ public:
     mHostWidth = width;
     mHostHeight = height;
     if (mWindow) {
-      FitWindow();
+      Hold hold(*this);
+      mTargetWidth = width;
+      mTargetHeight = height;
+      FollowHostSize(width, height);
+      if (mWindow) FitWindow();
       mNeedsDraw = true;
     }
     return kResultTrue;
@@ -398,36 +414,55 @@ private:
     if (width == mAgreedWidth && height == mAgreedHeight) return true;
     mAgreedWidth = width;
     mAgreedHeight = height;
+    if (mFollowing) return true; // the host has just set its size: it is not asked back
     return AskHostForSize(width, height);
   }
 
+  // The window takes the size asked for, unless the host answers with a size of its own (onSize).
   bool AskHostForSize(int width, int height)
   {
     if (!mFrame) return false;
     ViewRect rect(0, 0, width, height);
     Hold hold(*this);
+    mTargetWidth = width;
+    mTargetHeight = height;
     const bool granted = mFrame->resizeView(static_cast<IPlugView*>(this), &rect) == kResultTrue;
     if (mWindow) FitWindow();
     mNeedsDraw = true;
     return granted;
   }
 
-  // The child window always has the size we draw at: the editor's physical size when open.
-  void DrawSize(int& width, int& height)
+  // The host set the window to width x height physical pixels: the editor takes the largest draw
+  // scale that fits, within its limits, and the host is not asked back, so that a host that sizes
+  // the window its own way meets no resize fight. Only a size outside the limits is asked for, once.
+  void FollowHostSize(int width, int height)
   {
-    if (igraphics::IGraphics* ui = UI()) {
-      PhysicalSize(*ui, width, height);
-    } else {
-      CurrentSize(width, height);
-    }
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    igraphics::IGraphics* ui = UI();
+    if (!ui || mOpening || ui->Width() <= 0 || ui->Height() <= 0) return;
+    int current = 0, currentHeight = 0;
+    PhysicalSize(*ui, current, currentHeight);
+    if (std::abs(width - current) <= kHostRounding && std::abs(height - currentHeight) <= kHostRounding) return;
+    const float fit = std::min(static_cast<float>(width) / (static_cast<float>(ui->Width()) * mContentScale),
+                               static_cast<float>(height) / (static_cast<float>(ui->Height()) * mContentScale));
+    const float scale = std::clamp(fit, ui->GetMinScale(), ui->GetMaxScale());
+    mFollowing = true;
+    ui->Resize(ui->Width(), ui->Height(), scale, false);
+    SyncHostSize();
+    mFollowing = false;
+    if (scale == fit || !UI()) return;
+    int w = 0, h = 0;
+    PhysicalSize(*ui, w, h);
+    ConstrainPhysical(w, h);
+    if (w == mCorrectedWidth && h == mCorrectedHeight) return;
+    mCorrectedWidth = w;
+    mCorrectedHeight = h;
+    AskHostForSize(w, h);
   }
 
+  // The window gets its size only from a request to the host or the host's answer, never per frame.
   void FitWindow()
   {
-    int width = 0, height = 0;
-    DrawSize(width, height);
+    const int width = std::max(mTargetWidth, 1), height = std::max(mTargetHeight, 1);
     if (width != mWindow->Width() || height != mWindow->Height()) {
       mWindow->Resize(width, height);
       mNeedsDraw = true;
@@ -440,15 +475,18 @@ private:
     igraphics::IGraphics* ui = UI();
     if (ui && ui->OnTimerTick()) mNeedsDraw = true;
     if (!mWindow) return; // a timer callback closed us
-    FitWindow();
     if (!mNeedsDraw) return;
     if (!mWindow->BeginDraw()) return;
-    int width = 0, height = 0;
-    DrawSize(width, height);
-    if (ui)
-      ui->Draw(width, height);
-    else
-      mWindow->Clear(28, 29, 33); // no toolkit: show the panel colour rather than garbage
+    if (ui) {
+      // From the window's top left, in a window that the host may have sized otherwise: GL counts
+      // rows from the bottom, so the drawing gets the window's height.
+      int width = 0, height = 0;
+      PhysicalSize(*ui, width, height);
+      ui->Draw(std::max(width, 1), mWindow->Height());
+      mWindow->ClearOutside(width, height, kPanelRed, kPanelGreen, kPanelBlue);
+    } else {
+      mWindow->Clear(kPanelRed, kPanelGreen, kPanelBlue); // no toolkit: the panel colour rather than garbage
+    }
     mWindow->EndDraw(true);
     mNeedsDraw = false;
   }
@@ -466,7 +504,12 @@ private:
       igraphics::IGraphics* ui = UI();
       switch (e.type) {
         case x11::WindowEvent::Type::kExpose:
-        case x11::WindowEvent::Type::kResized:
+          mNeedsDraw = true;
+          break;
+        case x11::WindowEvent::Type::kResized: // by the host, on its own
+          mTargetWidth = e.width;
+          mTargetHeight = e.height;
+          FollowHostSize(e.width, e.height);
           mNeedsDraw = true;
           break;
         case x11::WindowEvent::Type::kButtonDown:
@@ -622,6 +665,10 @@ private:
   float mContentScale;
   int mHostWidth = 0, mHostHeight = 0;
   int mAgreedWidth = 0, mAgreedHeight = 0; // physical size the host last learned from us while open
+  int mTargetWidth = 0, mTargetHeight = 0; // the window's: as last asked of the host, or as it set it
+  int mCorrectedWidth = 0, mCorrectedHeight = 0; // asked of the host once, after it set a size out of limits
+  bool mFollowing = false; // taking the host's size: it is not asked back
+  bool mOpening = false;   // inside the delegate's OpenWindow
   bool mNeedsDraw = false;
   unsigned mButtonsDown = 0; // bit n = button n held
   bool mMenuShown = false;   // a press opened the host's menu

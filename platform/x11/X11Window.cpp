@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -139,6 +140,7 @@ struct X11Window::Impl {
   GLXContext savedContext = nullptr;
   bool drawing = false;
   bool resized = false; // the GL drawable has not seen the new size yet
+  unsigned long resizeSerial = 0; // request number of our last XResizeWindow
 
   ~Impl()
   {
@@ -204,12 +206,15 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parentWindow, int wid
   if (!glXQueryVersion(d, &glxMajor, &glxMinor) || glxMajor < 1 || (glxMajor == 1 && glxMinor < 3)) return nullptr;
 
   int major = 0, minor = 0;
+  int parentWidth = 0, parentHeight = 0;
   bool core = false;
   {
     ErrorTrap trap(d);
     XWindowAttributes parentAttributes;
     if (!XGetWindowAttributes(d, parentWindow, &parentAttributes) || trap.Errors() != 0) return nullptr;
     impl->parent = parentWindow;
+    parentWidth = parentAttributes.width;
+    parentHeight = parentAttributes.height;
 
     // NanoVG fills paths through the stencil buffer: ask for one first.
     int attribs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
@@ -283,6 +288,8 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parentWindow, int wid
   std::unique_ptr<X11Window> w(new X11Window(std::move(impl)));
   w->mWidth = width;
   w->mHeight = height;
+  w->mParentWidth = parentWidth;
+  w->mParentHeight = parentHeight;
   w->mGlMajor = major;
   w->mGlMinor = minor;
   w->mCore = core;
@@ -308,9 +315,12 @@ bool X11Window::NextEvent(WindowEvent& e)
         e.type = WindowEvent::Type::kExpose;
         return true;
       case ConfigureNotify:
+        // Older than our last resize: that resize has the last word (its own notify follows).
+        if (xe.xconfigure.serial < mImpl->resizeSerial) continue;
         if (xe.xconfigure.width == mWidth && xe.xconfigure.height == mHeight) continue;
         mWidth = xe.xconfigure.width;
         mHeight = xe.xconfigure.height;
+        mImpl->resized = true;
         e.type = WindowEvent::Type::kResized;
         e.width = mWidth;
         e.height = mHeight;
@@ -381,6 +391,7 @@ void X11Window::Resize(int width, int height)
 {
   if (width <= 0 || height <= 0 || !mImpl->window) return;
   ErrorTrap trap(mImpl->display);
+  mImpl->resizeSerial = NextRequest(mImpl->display);
   XResizeWindow(mImpl->display, mImpl->window, static_cast<unsigned>(width), static_cast<unsigned>(height));
   mWidth = width;
   mHeight = height;
@@ -455,6 +466,23 @@ void X11Window::Clear(int red, int green, int blue)
   glViewport(0, 0, mWidth, mHeight);
   glClearColor(static_cast<float>(red) / 255.f, static_cast<float>(green) / 255.f, static_cast<float>(blue) / 255.f, 1.f);
   glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void X11Window::ClearOutside(int width, int height, int red, int green, int blue)
+{
+  if (!mImpl->drawing || (width >= mWidth && height >= mHeight)) return;
+  glClearColor(static_cast<float>(red) / 255.f, static_cast<float>(green) / 255.f, static_cast<float>(blue) / 255.f, 1.f);
+  glEnable(GL_SCISSOR_TEST);
+  // GL counts rows from the bottom.
+  if (width < mWidth) {
+    glScissor(width, 0, mWidth - width, mHeight);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  if (height < mHeight) {
+    glScissor(0, 0, std::min(width, mWidth), mHeight - height);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void X11Window::SetCursorHidden(bool hidden)

@@ -36,12 +36,16 @@ public:
   unsigned long WindowId() const;
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
+  // The parent's size when the window was made.
+  int ParentWidth() const { return mParentWidth; }
+  int ParentHeight() const { return mParentHeight; }
   // "major.minor" of the context's GL version and whether it is a core profile.
   int GlMajor() const { return mGlMajor; }
   int GlMinor() const { return mGlMinor; }
   bool IsCoreProfile() const { return mCore; }
 
-  // Takes the next queued event without blocking; false when none is left.
+  // Takes the next queued event without blocking; false when none is left. kResized reports a size
+  // that someone else (the host) gave the window, never one of our own Resize calls.
   bool NextEvent(WindowEvent& event);
   void Resize(int width, int height);
 
@@ -53,6 +57,8 @@ public:
   void EndDraw(bool present);
   // Fills the window with one colour (between BeginDraw and EndDraw).
   void Clear(int red, int green, int blue);
+  // Fills what lies right of and below the top-left width x height pixels.
+  void ClearOutside(int width, int height, int red, int green, int blue);
 
   void SetCursorHidden(bool hidden);
   void WarpPointer(int x, int y);
@@ -68,6 +74,7 @@ private:
   explicit X11Window(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> mImpl;
   int mWidth = 0, mHeight = 0;
+  int mParentWidth = 0, mParentHeight = 0;
   int mGlMajor = 0, mGlMinor = 0;
   bool mCore = false;
   bool mFocusTaken = false;

@@ -14,7 +14,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -229,6 +232,111 @@ TEST_F(EditorViewTest, RescaleFromTheEditorResizesHostAndWindow)
   EXPECT_EQ(mHost->Pixel(Child(), 440, 365), kAmber);
   EXPECT_EQ(mHost->Pixel(Child(), 460, 385), kPanel);
   EXPECT_EQ(mHost->Pixel(Child(), 1195, 865), kPanel);
+}
+
+// A host that sizes the embedded window itself, as JUCE-based hosts do: its component takes the size
+// that it makes of each request (its own rounding or limits), and it sets the editor's window to the
+// component's size again whenever that window changes. The editor follows it instead of fighting:
+// it draws at the largest scale that fits, within 0.75..2, and asks once more only below that.
+TEST_F(EditorViewTest, FollowsAHostThatSizesTheWindowItselfWithoutAResizeFight)
+{
+  struct Case {
+    const char* name;
+    std::function<void(int&, int&)> adjust;
+    float drawScale; // that the editor takes in the host's size
+  };
+  const Case cases[] = {
+    {"one pixel wider", [](int& w, int&) { w += 1; }, 1.f},
+    {"one pixel narrower", [](int& w, int&) { w -= 1; }, 1.f},
+    {"clamped to 700 x 500", [](int& w, int& h) { w = std::min(w, 700); h = std::min(h, 500); }, 500.f / 580.f},
+    {"clamped to 500 x 400, below the smallest scale", [](int& w, int& h) { w = std::min(w, 500); h = std::min(h, 400); },
+     0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDelegate delegate;
+    qvtest::TestHostWindow host(800, 630);
+    ASSERT_TRUE(host.Ok());
+    qvtest::TestRunLoop loop;
+    qvtest::TestPlugFrame frame(&loop);
+    int componentW = 800, componentH = 630;
+    frame.adjust = c.adjust;
+    frame.onResize = [&](int w, int h) {
+      componentW = w;
+      componentH = h;
+      host.Resize(w, h);
+    };
+    IPlugView* view = iplug::MakeEditorView(delegate, &mOwner);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.Id()), kPlatformTypeX11EmbedWindowID), kResultOk);
+    const auto children = host.Children();
+    ASSERT_EQ(children.size(), 1u);
+    const unsigned long child = children[0];
+    host.WatchSize(child);
+    host.ResizeWindow(child, componentW, componentH); // embedding: the client takes the component's size
+
+    // Two seconds of the host's loop; the host's resizes of the editor's window counted per second.
+    int resizes[2] = {0, 0};
+    const auto start = std::chrono::steady_clock::now();
+    for (auto now = start; now - start < 2s; now = std::chrono::steady_clock::now()) {
+      loop.Pump(4ms);
+      unsigned long window = 0;
+      int w = 0, h = 0;
+      while (host.NextSizeChange(window, w, h)) {
+        if (w == componentW && h == componentH) continue;
+        host.ResizeWindow(child, componentW, componentH);
+        ++resizes[now - start < 1s ? 0 : 1];
+      }
+    }
+    EXPECT_LE(resizes[0], 2) << "host resizes in the first second";
+    EXPECT_EQ(resizes[1], 0) << "host resizes in the second second";
+    EXPECT_LE(frame.Requests().size(), 3u);
+
+    int w = 0, h = 0;
+    ASSERT_TRUE(host.Size(child, w, h));
+    EXPECT_EQ(w, componentW);
+    EXPECT_EQ(h, componentH);
+    const IGraphics* ui = delegate.GetUI();
+    EXPECT_NEAR(ui->GetDrawScale(), c.drawScale, 1e-6f);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultTrue);
+    EXPECT_EQ(r.getWidth(), static_cast<int>(kEditorW * ui->GetDrawScale()));
+    EXPECT_EQ(r.getHeight(), static_cast<int>(kEditorH * ui->GetDrawScale()));
+    // Drawn at that scale from the window's top left; the window's rest shows the panel colour.
+    const float s = ui->GetDrawScale();
+    EXPECT_EQ(host.Pixel(child, static_cast<int>(110 * s), static_cast<int>(110 * s)), kAmber);
+    EXPECT_EQ(host.Pixel(child, static_cast<int>(290 * s), static_cast<int>(240 * s)), kAmber);
+    EXPECT_EQ(host.Pixel(child, static_cast<int>(310 * s), static_cast<int>(260 * s)), kPanel);
+    EXPECT_EQ(host.Pixel(child, componentW - 1, componentH - 1), kPanel);
+    if (c.drawScale == 0.75f) {
+      // Below the smallest scale the host was asked once for it, and then left alone.
+      int asked = 0;
+      for (const auto& q : frame.Requests()) asked += q.width == 600 && q.height == 435;
+      EXPECT_EQ(asked, 1);
+    }
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+  }
+}
+
+// Some hosts never size their window from getSize alone: an editor that opens in a window of
+// another size asks the host for its own.
+TEST_F(EditorViewTest, AsksTheHostForItsSizeWhenTheHostsWindowDiffersAtOpening)
+{
+  ASSERT_TRUE(Attach());
+  Pump(50ms);
+  ASSERT_EQ(mView->removed(), kResultOk);
+  mHost->Resize(640, 480); // the host's window, as the host made it for the next opening
+  const size_t before = mFrame.Requests().size();
+  ASSERT_TRUE(Attach());
+  ASSERT_EQ(mFrame.Requests().size(), before + 1);
+  EXPECT_EQ(mFrame.Requests().back().width, kEditorW);
+  EXPECT_EQ(mFrame.Requests().back().height, kEditorH);
+  // A window of the editor's size is not asked again.
+  ASSERT_EQ(mView->removed(), kResultOk);
+  ASSERT_TRUE(Attach());
+  EXPECT_EQ(mFrame.Requests().size(), before + 1);
 }
 
 TEST_F(EditorViewTest, PassesTheHostsContentScaleAsScreenScale)

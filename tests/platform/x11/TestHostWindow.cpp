@@ -33,6 +33,33 @@ void TestHostWindow::Resize(int width, int height)
   XSync(mDisplay, False);
 }
 
+void TestHostWindow::ResizeWindow(unsigned long window, int width, int height)
+{
+  XResizeWindow(mDisplay, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(mDisplay, False);
+}
+
+void TestHostWindow::WatchSize(unsigned long window)
+{
+  XSelectInput(mDisplay, window, StructureNotifyMask);
+  XSync(mDisplay, False);
+}
+
+bool TestHostWindow::NextSizeChange(unsigned long& window, int& width, int& height)
+{
+  XSync(mDisplay, False);
+  while (XPending(mDisplay) > 0) {
+    XEvent e;
+    XNextEvent(mDisplay, &e);
+    if (e.type != ConfigureNotify || e.xconfigure.window == mWindow) continue;
+    window = e.xconfigure.window;
+    width = e.xconfigure.width;
+    height = e.xconfigure.height;
+    return true;
+  }
+  return false;
+}
+
 void TestHostWindow::Destroy()
 {
   if (!mWindow) return;

@@ -21,6 +21,12 @@ public:
   bool Ok() const { return mDisplay != nullptr && mWindow != 0; }
   unsigned long Id() const { return mWindow; }
   void Resize(int width, int height);
+  // Resizes another window (the embedded one) from the host's connection.
+  void ResizeWindow(unsigned long window, int width, int height);
+  // Hears of every change of a window's size from now on (ConfigureNotify on the host's connection).
+  void WatchSize(unsigned long window);
+  // The size in the next ConfigureNotify of a watched window, false when none is queued.
+  bool NextSizeChange(unsigned long& window, int& width, int& height);
   // Destroys the window with whatever is embedded in it, as a host that closes its window first.
   void Destroy();
   std::vector<unsigned long> Children();

@@ -11,8 +11,11 @@ tresult PLUGIN_API TestPlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
   if (!view || !newSize) return kInvalidArgument;
   mRequests.push_back({newSize->getWidth(), newSize->getHeight()});
   if (!grant) return kResultFalse;
-  if (onResize) onResize(newSize->getWidth(), newSize->getHeight());
-  view->onSize(newSize);
+  int width = newSize->getWidth(), height = newSize->getHeight();
+  if (adjust) adjust(width, height);
+  if (onResize) onResize(width, height);
+  ViewRect granted(0, 0, width, height);
+  view->onSize(&granted);
   return kResultOk;
 }
 

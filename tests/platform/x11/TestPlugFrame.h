@@ -1,6 +1,6 @@
 #pragma once
 // The host's IPlugFrame for tests: hands out the run loop and grants every resize request
-// (resizes the parent window, then calls the view's onSize, as hosts do).
+// (resizes the parent window, then calls the view's onSize, as hosts do), at the size it makes of it.
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <functional>
@@ -22,6 +22,8 @@ public:
 
   struct Request { int width, height; };
   const std::vector<Request>& Requests() const { return mRequests; }
+  // The host's own idea of a requested size (its rounding or limits), applied before it grants it.
+  std::function<void(int& width, int& height)> adjust;
   // Called with the granted size before the view hears of it (e.g. to resize the parent).
   std::function<void(int width, int height)> onResize;
   bool grant = true;
