@@ -28,6 +28,8 @@ public:
   inline double tanhLookup(double x) const noexcept;
   inline double sech2Lookup(double x) const noexcept;
   inline double expLookup(double x) const noexcept;
+  // tanhLookup(x), with sech2Lookup(x) into sech2, from one table position.
+  inline double tanhSech2Lookup(double x, double& sech2) const noexcept;
 
   float mTanh[kTanhEntries];
   float mSech2[kTanhEntries];
@@ -44,7 +46,7 @@ inline const FastMathLUT& getLUT() noexcept
 
 // ---------------------------------------------------------------------------------------
 
-inline double FastMathLUT::tanhLookup(double x) const noexcept
+[[gnu::always_inline]] inline double FastMathLUT::tanhLookup(double x) const noexcept
 {
   if (std::isnan(x))
     return 0.0;
@@ -59,7 +61,7 @@ inline double FastMathLUT::tanhLookup(double x) const noexcept
   return x > 0.0 ? static_cast<double>(p) : static_cast<double>(-p);
 }
 
-inline double FastMathLUT::sech2Lookup(double x) const noexcept
+[[gnu::always_inline]] inline double FastMathLUT::sech2Lookup(double x) const noexcept
 {
   if (std::isnan(x))
     return 0.0;
@@ -73,7 +75,7 @@ inline double FastMathLUT::sech2Lookup(double x) const noexcept
   return static_cast<double>(s0 + t * (mSech2[i + 1] - s0));
 }
 
-inline double FastMathLUT::expLookup(double x) const noexcept
+[[gnu::always_inline]] inline double FastMathLUT::expLookup(double x) const noexcept
 {
   if (std::isnan(x))
     return 1.0;
@@ -90,13 +92,41 @@ inline double FastMathLUT::expLookup(double x) const noexcept
   return static_cast<double>(e0 + t * (mExp[i + 1] - e0));
 }
 
+[[gnu::always_inline]] inline double FastMathLUT::tanhSech2Lookup(double x, double& sech2) const noexcept
+{
+  if (std::isnan(x))
+  {
+    sech2 = 0.0;
+    return 0.0;
+  }
+  const float a = static_cast<float>(std::fabs(x));
+  if (a >= kTanhRange)
+  {
+    sech2 = 0.0;
+    return x > 0.0 ? 1.0 : -1.0;
+  }
+  const float f = a * kTanhScale;
+  const int i = static_cast<int>(f);
+  const float t = f - static_cast<float>(i);
+  const float s0 = mSech2[i];
+  sech2 = static_cast<double>(s0 + t * (mSech2[i + 1] - s0));
+  const float* c = mTanhCubic + 4 * i;
+  const float p = ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
+  return x > 0.0 ? static_cast<double>(p) : static_cast<double>(-p);
+}
+
 // tanh and its derivative 1 - tanh^2 from one argument, for the Newton solvers.
 // Lut is FastMathLUT or anything with the same lookups.
 template <class Lut>
-inline double tanhHybrid(const Lut& lut, double x, double& deriv) noexcept
+[[gnu::always_inline]] inline double tanhHybrid(const Lut& lut, double x, double& deriv) noexcept
 {
-  deriv = lut.sech2Lookup(x);
-  return lut.tanhLookup(x);
+  if constexpr (requires { lut.tanhSech2Lookup(x, deriv); })
+    return lut.tanhSech2Lookup(x, deriv);
+  else
+  {
+    deriv = lut.sech2Lookup(x);
+    return lut.tanhLookup(x);
+  }
 }
 
 inline double tanhHybrid(double x, double& deriv) noexcept

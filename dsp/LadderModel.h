@@ -41,112 +41,263 @@ inline constexpr double kLadderStepTolerance = 1e-5; // smaller step ends the it
 inline constexpr double kLadderStepClamp = 10.0;
 inline constexpr double kSlopeFloor = 1e-6;
 
+// Offset O_i in front of stage i (0..3) from the stage outputs y of the previous call.
+template <class Lut>
+inline double ladderOffset(const Lut& lut, const LadderVoicing& v, double A, double A1, double U, const double* y,
+                           int i) noexcept
+{
+  if (i == 0)
+    return v.offset0Scale * A * lut.tanhLookup(v.offset0Drive * U);
+  const double src = i == 1 ? U : y[i - 2];
+  const double lvl = std::fabs(y[i - 1]);
+  double o = v.offsetScales[i - 1] * A1 * lut.tanhLookup(src * (1.0 + v.offsetLevels[i - 1] * lvl));
+  if (v.offsetLevelFactor)
+    o *= (1.0 + 0.5 * lvl);
+  return o;
+}
+
+// One step of N independent ladders (N = 1 or 2, one model each) advanced side by side, so the
+// processor overlaps their dependency chains; each lane computes exactly what it computes alone.
+// ZeroA (the analog amount is +0 or -0) leaves out the terms that are exact zeros. The table
+// lookups read |x| and x > 0, so they give the same for +0 and -0: a zero's sign never shows.
+//  - P, and T_i inside the tuning exponent: multiplied by S = 0 they add a zero to the mismatch
+//    exponent and to 1 (B); the exponent times S is then a zero, added to the walk;
+//  - the offsets O_i are zeros, or NaN where a level is not finite: the stage argument is the
+//    difference alone while every offset is a zero;
+//  - q = 0: F = f and Fd = DK fd, up to the sign of a zero.
 // Fields read and written: mState, mStageOut, mPrevStageOut, mDriftWalk, mMismatchExp,
 // mMismatchGain, mLastRes, mNoiseSeed, mNoiseCounter, mNoise, mGainJitter.
+template <int N, bool ZeroA, class Model, class Lut>
+inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v, const AnalogDriftVoicing& dv,
+                        const double* x, const double* g, const double* res, int poles, double A,
+                        double drift, double* out) noexcept
+{
+  for (int c = 0; c < N; ++c)
+    advanceAnalogDrift<kLadderStages>(*m[c], dv, A, drift);
+
+  const bool twoPole = poles < 3;
+  double y[N][4], st[N][4], so[N][4];
+  for (int c = 0; c < N; ++c)
+    for (int i = 0; i < 4; ++i)
+    {
+      y[c][i] = m[c]->mPrevStageOut[i];
+      st[c][i] = m[c]->mState[i];
+      so[c][i] = m[c]->mStageOut[i];
+    }
+
+  const double S = v.tuneScale * A;
+  const double qArg = 0.3 * drift * A;
+  double X[N][4];
+  double Q;
+  if constexpr (ZeroA)
+  {
+    // The tuning exponent is the mismatch exponent times S plus the walk; a zero is common.
+    const double E0 = lut.expLookup(0.0);
+    Q = qArg == 0.0 ? E0 : lut.expLookup(qArg);
+    for (int c = 0; c < N; ++c)
+      for (int i = 0; i < 4; ++i)
+      {
+        const double ex = m[c]->mMismatchExp[i] * S + m[c]->mDriftWalk[i];
+        X[c][i] = ex == 0.0 ? E0 : lut.expLookup(ex);
+      }
+  }
+  else
+  {
+    Q = lut.expLookup(qArg);
+    for (int c = 0; c < N; ++c)
+      for (int i = 0; i < 4; ++i)
+      {
+        const double Ti = lut.tanhLookup(v.tuneLevelDrive * y[c][i]);
+        X[c][i] = lut.expLookup((m[c]->mMismatchExp[i] + v.tuneLevelWeight * S * Ti) * S + m[c]->mDriftWalk[i]);
+      }
+  }
+
+  const double A1 = v.offsetScale * A;
+  const double cb = 0.05 + v.blendA * A;
+  const double A2 = v.a2Scale * A;
+  const double DK = 0.85 + v.driveA2 * A2;
+  const double q = v.squareA2 * A2;
+  double U[N], k[N], L[N], O[N][4], K[N][4];
+  bool offsetsZero[N];
+  int budget[N];
+  for (int c = 0; c < N; ++c)
+  {
+    m[c]->mLastRes = res[c];
+    const double xin = x[c] + kDenormalGuard;
+    const double G = g[c] / (g[c] + 1.0);
+    U[c] = xin * (1.0 + 0.18 * res[c]) * (1.0 + v.inputBoost * A * (1.0 - G)) / (1.0 + 0.22 * res[c]);
+    double B;
+    if constexpr (ZeroA)
+    {
+      B = G * Q;
+      O[c][0] = 0.0;
+      offsetsZero[c] = true;
+      for (int i = 1; i < 4; ++i)
+      {
+        // A zero, or NaN where the level is not finite; the table value would only set a sign.
+        O[c][i] = v.offsetLevelFactor ? v.offsetScales[i - 1] * A1 * (1.0 + 0.5 * std::fabs(y[c][i - 1])) : 0.0;
+        offsetsZero[c] = offsetsZero[c] && !std::isnan(O[c][i]);
+      }
+    }
+    else
+    {
+      const double P = lut.tanhLookup(1.8 * std::fabs(twoPole ? y[c][1] : y[c][2]));
+      B = G * (1.0 + A * v.tapGainA * v.tapGainB * P) * Q;
+      for (int i = 0; i < 4; ++i)
+        O[c][i] = ladderOffset(lut, v, A, A1, U[c], y[c], i);
+    }
+    for (int i = 0; i < 4; ++i)
+      K[c][i] = (1.0 + S * m[c]->mMismatchGain[i]) * B * X[c][i];
+    const double jitter = m[c]->mGainJitter;
+    k[c] = v.feedbackFallsWithTuning ? 4.0 * res[c] * (1.0 - 0.15 * G) * jitter : 4.0 * res[c] * jitter;
+    L[c] = (1.0 - 1.5e-7 * (1.0 + 2.0 * res[c])) - 3e-5 * A;
+    budget[c] = 2 + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (G > 0.45 ? 1 : 0);
+  }
+
+  double t[N][4];
+  double d[N][4];
+  double e[N];
+  double step[N];
+  // One evaluation of lanes [C0, C1) at their estimates: writes so and the stage terms, and the steps.
+  auto evaluate = [&]<int C0, int C1>() noexcept __attribute__((always_inline)) {
+    double p[N], r[N];
+#pragma GCC unroll 2
+    for (int c = C0; c < C1; ++c)
+    {
+      const double vArg = v.feedbackReadsStage3 ? DK * e[c] * (1.0 - 0.08 * std::fabs(so[c][2])) : DK * e[c];
+      double fd;
+      const double f = tanhHybrid(lut, vArg, fd);
+      const double F = ZeroA ? f : f + q * f * f;
+      const double Fd = ZeroA ? DK * fd : (1.0 + 2.0 * q * f) * DK * fd;
+      const double D = 1.0 + 0.35 * res[c] * std::fabs(e[c]);
+      const double sigma = e[c] >= 0.0 ? -0.35 * res[c] : 0.35 * res[c];
+      const double dUraw = -k[c] * (Fd / D + F * sigma / (D * D));
+      step[c] = dUraw < 0.0 ? dUraw : 0.0; // dU for now; NaN yields 0
+      p[c] = U[c] - k[c] * F / D;
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+#pragma GCC unroll 2
+      for (int c = C0; c < C1; ++c)
+      {
+        const double z = p[c] - st[c][i];
+        double arg;
+        if constexpr (ZeroA)
+          arg = offsetsZero[c] ? z : z + O[c][i];
+        else
+          arg = z + O[c][i];
+        t[c][i] = tanhHybrid(lut, arg, d[c][i]);
+        so[c][i] = (1.0 - cb) * (st[c][i] + K[c][i] * t[c][i]) + cb * y[c][i];
+        p[c] = so[c][i];
+      }
+#pragma GCC unroll 2
+    for (int c = C0; c < C1; ++c)
+    {
+      r[c] = so[c][3] - e[c];
+      double prod = (K[c][0] * d[c][0]) * (K[c][1] * d[c][1]);
+      if (!twoPole)
+        prod = prod * (K[c][2] * d[c][2]) * (K[c][3] * d[c][3]);
+      double J = step[c] * prod - 1.0;
+      if (std::fabs(J) < kSlopeFloor)
+        J = J < 0.0 ? -kSlopeFloor : kSlopeFloor;
+      step[c] = clampKeepNaN((r[c] / J) / (1.0 + 0.5 * std::fabs(r[c])), -kLadderStepClamp, kLadderStepClamp);
+    }
+  };
+
+  for (int c = 0; c < N; ++c)
+    e[c] = so[c][3];
+  evaluate.template operator()<0, N>();
+  for (int c = 0; c < N; ++c)
+    e[c] -= step[c];
+  // Further evaluations up to each lane's budget; a step below the tolerance ends a lane unapplied.
+  bool live[N];
+  for (int c = 0; c < N; ++c)
+    live[c] = budget[c] > 1;
+  for (int n = 1;; ++n)
+  {
+    if constexpr (N == 2)
+    {
+      if (live[0] && live[1])
+        evaluate.template operator()<0, 2>();
+      else if (live[0])
+        evaluate.template operator()<0, 1>();
+      else if (live[1])
+        evaluate.template operator()<1, 2>();
+      else
+        break;
+    }
+    else
+    {
+      if (!live[0])
+        break;
+      evaluate.template operator()<0, 1>();
+    }
+    for (int c = 0; c < N; ++c)
+      if (live[c])
+      {
+        if (std::fabs(step[c]) < kLadderStepTolerance)
+          live[c] = false;
+        else
+        {
+          e[c] -= step[c];
+          live[c] = n + 1 < budget[c];
+        }
+      }
+  }
+
+  for (int c = 0; c < N; ++c)
+  {
+    for (int i = 0; i < 4; ++i)
+    {
+      m[c]->mState[i] = (st[c][i] + 2.0 * K[c][i] * t[c][i]) * L[c];
+      m[c]->mStageOut[i] = so[c][i];
+      m[c]->mPrevStageOut[i] = so[c][i];
+    }
+    const double o = twoPole ? so[c][1] : so[c][3];
+    out[c] = lut.tanhLookup((1.0 + v.outputDrive * (v.outputDriveA * A)) * o) / (1.0 + 0.15 * A);
+  }
+}
+
+// One oversampled sample of N ladders (N = 1, or 2 side by side); a lane whose tuning is
+// negligible passes its input through. SkipZeroTerms = false runs the full form at Analog 0.
+template <int N, bool SkipZeroTerms = true, class Model, class Lut>
+inline void processLadderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
+                               const AnalogDriftVoicing& dv, const double* x, const double* g, const double* res,
+                               int poles, double analog, double drift, double* out) noexcept
+{
+  static_assert(N == 1 || N == 2);
+  if constexpr (N == 2)
+  {
+    if (g[0] < kEarlyReturnTuning || g[1] < kEarlyReturnTuning)
+    {
+      for (int c = 0; c < 2; ++c)
+        processLadderLanes<1, SkipZeroTerms>(m + c, lut, v, dv, x + c, g + c, res + c, poles, analog, drift,
+                                             out + c);
+      return;
+    }
+  }
+  else if (g[0] < kEarlyReturnTuning)
+  {
+    out[0] = x[0] + kDenormalGuard;
+    return;
+  }
+  const double A = analogAmount(analog);
+  if (SkipZeroTerms && A == 0.0)
+    ladderLanes<N, true>(m, lut, v, dv, x, g, res, poles, A, drift, out);
+  else
+    ladderLanes<N, false>(m, lut, v, dv, x, g, res, poles, A, drift, out);
+}
+
+// One oversampled sample of one ladder.
 template <class Model, class Lut>
 inline double processLadder(Model& m, const Lut& lut, const LadderVoicing& v,
                             const AnalogDriftVoicing& dv, double x, double g, double res,
                             int poles, double analog, double drift) noexcept
 {
-  const double xin = x + kDenormalGuard;
-  if (g < kEarlyReturnTuning)
-    return xin;
-  const double A = analogAmount(analog);
-  advanceAnalogDrift<kLadderStages>(m, dv, A, drift);
-
-  const bool twoPole = poles < 3;
-  const double y[4] = {m.mPrevStageOut[0], m.mPrevStageOut[1], m.mPrevStageOut[2],
-                       m.mPrevStageOut[3]};
-  const double P = lut.tanhLookup(1.8 * std::fabs(twoPole ? y[1] : y[2]));
-  const double Q = lut.expLookup(0.3 * drift * A);
-
-  const double S = v.tuneScale * A;
-  double X[4];
-  for (int i = 0; i < 4; ++i)
-  {
-    const double Ti = lut.tanhLookup(v.tuneLevelDrive * y[i]);
-    X[i] = lut.expLookup((m.mMismatchExp[i] + v.tuneLevelWeight * S * Ti) * S + m.mDriftWalk[i]);
-  }
-
-  m.mLastRes = res;
-  const double G = g / (g + 1.0);
-  const double U = xin * (1.0 + 0.18 * res) * (1.0 + v.inputBoost * A * (1.0 - G)) / (1.0 + 0.22 * res);
-
-  const double A1 = v.offsetScale * A;
-  double O[4];
-  O[0] = v.offset0Scale * A * lut.tanhLookup(v.offset0Drive * U);
-  for (int i = 1; i < 4; ++i)
-  {
-    const double src = i == 1 ? U : y[i - 2];
-    const double lvl = std::fabs(y[i - 1]);
-    O[i] = v.offsetScales[i - 1] * A1 * lut.tanhLookup(src * (1.0 + v.offsetLevels[i - 1] * lvl));
-    if (v.offsetLevelFactor)
-      O[i] *= (1.0 + 0.5 * lvl);
-  }
-
-  const double B = G * (1.0 + A * v.tapGainA * v.tapGainB * P) * Q;
-  double K[4];
-  for (int i = 0; i < 4; ++i)
-    K[i] = (1.0 + S * m.mMismatchGain[i]) * B * X[i];
-
-  const double k = v.feedbackFallsWithTuning ? 4.0 * res * (1.0 - 0.15 * G) * m.mGainJitter
-                                             : 4.0 * res * m.mGainJitter;
-  const double L = (1.0 - 1.5e-7 * (1.0 + 2.0 * res)) - 3e-5 * A;
-  const double c = 0.05 + v.blendA * A;
-  const double A2 = v.a2Scale * A;
-  const double DK = 0.85 + v.driveA2 * A2;
-  const double q = v.squareA2 * A2;
-  const int budget = 2 + (poles > 2 ? 1 : 0) + (res > 0.75 ? 1 : 0) + (G > 0.45 ? 1 : 0);
-
-  double t[4];
-  double d[4];
-  // One evaluation at the estimate e: writes mStageOut and the stage terms, returns the step.
-  auto evaluate = [&](double e) noexcept -> double {
-    const double vArg = v.feedbackReadsStage3 ? DK * e * (1.0 - 0.08 * std::fabs(m.mStageOut[2]))
-                                              : DK * e;
-    double fd;
-    const double f = tanhHybrid(lut, vArg, fd);
-    const double F = f + q * f * f;
-    const double Fd = (1.0 + 2.0 * q * f) * DK * fd;
-    const double D = 1.0 + 0.35 * m.mLastRes * std::fabs(e);
-    const double u = U - k * F / D;
-    const double sigma = e >= 0.0 ? -0.35 * m.mLastRes : 0.35 * m.mLastRes;
-    const double dUraw = -k * (Fd / D + F * sigma / (D * D));
-    const double dU = dUraw < 0.0 ? dUraw : 0.0; // NaN yields 0
-    double p = u;
-    for (int i = 0; i < 4; ++i)
-    {
-      t[i] = tanhHybrid(lut, p - m.mState[i] + O[i], d[i]);
-      m.mStageOut[i] = (1.0 - c) * (m.mState[i] + K[i] * t[i]) + c * y[i];
-      p = m.mStageOut[i];
-    }
-    const double r = m.mStageOut[3] - e;
-    double prod = (K[0] * d[0]) * (K[1] * d[1]);
-    if (!twoPole)
-      prod = prod * (K[2] * d[2]) * (K[3] * d[3]);
-    double J = dU * prod - 1.0;
-    if (std::fabs(J) < kSlopeFloor)
-      J = J < 0.0 ? -kSlopeFloor : kSlopeFloor;
-    return clampKeepNaN((r / J) / (1.0 + 0.5 * std::fabs(r)), -kLadderStepClamp, kLadderStepClamp);
-  };
-
-  double e = m.mStageOut[3];
-  e -= evaluate(e);
-  for (int n = 1; n < budget; ++n)
-  {
-    const double s = evaluate(e);
-    if (std::fabs(s) < kLadderStepTolerance)
-      break;
-    e -= s;
-  }
-
-  for (int i = 0; i < 4; ++i)
-  {
-    m.mState[i] = (m.mState[i] + 2.0 * K[i] * t[i]) * L;
-    m.mPrevStageOut[i] = m.mStageOut[i];
-  }
-  const double out = twoPole ? m.mStageOut[1] : m.mStageOut[3];
-  return lut.tanhLookup((1.0 + v.outputDrive * (v.outputDriveA * A)) * out) / (1.0 + 0.15 * A);
+  Model* const lanes[1] = {&m};
+  double out;
+  processLadderLanes<1>(lanes, lut, v, dv, &x, &g, &res, poles, analog, drift, &out);
+  return out;
 }
 
 } // namespace qvdsp

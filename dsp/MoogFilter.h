@@ -25,6 +25,13 @@ public:
   {
     return qvdsp::processLadder(*this, lut, kVoicing, kDrift, x, g, res, poles, analog, drift);
   }
+  // N instances (N = 1 or 2) side by side, each lane exactly its own process().
+  template <int N, class Lut>
+  static void processLanes(MoogFilter* const* f, const Lut& lut, const double* x, const double* g, const double* res,
+                           int poles, double analog, double drift, double* out) noexcept
+  {
+    qvdsp::processLadderLanes<N>(f, lut, kVoicing, kDrift, x, g, res, poles, analog, drift, out);
+  }
 
   // Back to the construction values, except the noise values and the gain jitter.
   void reset() noexcept { qvdsp::resetKeepingNoise(*this); }

@@ -99,7 +99,10 @@ private:
     const double* tuning[kMaxChannels];
     const double* drift;
   };
-  template <class Filter, bool NoDrive>
+  template <class Filter, bool NoDrive, int N>
+  void runModel(Filter* filters, const double* const* in, double* const* out, int outBase, int begin, int end,
+                const ChunkControls& c) noexcept;
+  template <class Filter>
   void runModel(Filter* filters, int nChannels, const double* const* in, double* const* out, int outBase, int begin,
                 int end, const ChunkControls& c) noexcept;
   void runModel(int model, int nChannels, const double* const* in, double* const* out, int outBase, int begin,

@@ -52,7 +52,8 @@ inline float narrowDry(double x) noexcept
   return static_cast<float>(std::clamp(x, -static_cast<double>(kDryLimit), static_cast<double>(kDryLimit)));
 }
 
-// How the engine calls each model: its resonance mapping and its drive curve.
+// How the engine calls each model on N channels side by side: its resonance mapping and, through
+// kModel, its drive curve.
 template <class Filter>
 struct ModelCall;
 
@@ -60,10 +61,14 @@ template <>
 struct ModelCall<MoogFilter>
 {
   static constexpr int kModel = kModelMoog;
-  static double step(MoogFilter& f, const FastMathLUT& lut, double x, double g, double resMod, int poles, bool,
-                     double A, double drift) noexcept
+  template <int N>
+  static void step(MoogFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
+                   const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
   {
-    return f.process(lut, x, g, std::min(resMod, 1.0), poles, A, drift);
+    double res[N];
+    for (int c = 0; c < N; ++c)
+      res[c] = std::min(resMod[c], 1.0);
+    MoogFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
   }
 };
 
@@ -71,11 +76,15 @@ template <>
 struct ModelCall<SEMFilter>
 {
   static constexpr int kModel = kModelSEM;
-  static double step(SEMFilter& f, const FastMathLUT& lut, double x, double g, double resMod, int, bool fourPole,
-                     double A, double drift) noexcept
+  template <int N>
+  static void step(SEMFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
+                   const double* resMod, int, bool fourPole, double A, double drift, double* y) noexcept
   {
-    const double Q = 1.0 / std::max(2.0 * (1.0 - std::min(resMod, 0.99)), 0.02);
-    return f.process(lut, x, g, Q, fourPole, A, drift);
+    for (int c = 0; c < N; ++c)
+    {
+      const double Q = 1.0 / std::max(2.0 * (1.0 - std::min(resMod[c], 0.99)), 0.02);
+      y[c] = f[c]->process(lut, x[c], g[c], Q, fourPole, A, drift);
+    }
   }
 };
 
@@ -83,10 +92,14 @@ template <>
 struct ModelCall<ProphetFilter>
 {
   static constexpr int kModel = kModelProphet;
-  static double step(ProphetFilter& f, const FastMathLUT& lut, double x, double g, double resMod, int poles, bool,
-                     double A, double drift) noexcept
+  template <int N>
+  static void step(ProphetFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
+                   const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
   {
-    return f.process(lut, x, g, std::min(resMod, 1.0), poles, A, drift);
+    double res[N];
+    for (int c = 0; c < N; ++c)
+      res[c] = std::min(resMod[c], 1.0);
+    ProphetFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
   }
 };
 
@@ -94,54 +107,71 @@ template <>
 struct ModelCall<WaspFilter>
 {
   static constexpr int kModel = kModelWasp;
-  static double step(WaspFilter& f, const FastMathLUT& lut, double x, double g, double resMod, int poles, bool,
-                     double A, double drift) noexcept
+  template <int N>
+  static void step(WaspFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
+                   const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
   {
-    return f.process(lut, x, g, std::min(resMod, 0.99), poles, A, drift);
+    for (int c = 0; c < N; ++c)
+      y[c] = f[c]->process(lut, x[c], g[c], std::min(resMod[c], 0.99), poles, A, drift);
   }
 };
 } // namespace
 
-// Drive and one model over the oversampled samples [begin, end) of every channel into
-// out[ch][i - outBase]; in and out may be the same buffers. NoDrive: Drive is +0, where the drive stage is the identity.
-template <class Filter, bool NoDrive>
-void Quillovar::runModel(Filter* filters, int nChannels, const double* const* in, double* const* out, int outBase,
-                         int begin, int end, const ChunkControls& c) noexcept
+// Drive and one model over the oversampled samples [begin, end) of N channels side by side into
+// out[ch][i - outBase]; in and out may be the same buffers. NoDrive: Drive is +0, where the drive
+// stage is the identity.
+template <class Filter, bool NoDrive, int N>
+void Quillovar::runModel(Filter* filters, const double* const* in, double* const* out, int outBase, int begin,
+                         int end, const ChunkControls& c) noexcept
 {
   using Call = ModelCall<Filter>;
   const FastMathLUT& lut = *c.lut;
+  Filter* lanes[N];
+  for (int ch = 0; ch < N; ++ch)
+    lanes[ch] = &filters[ch];
   for (int i = begin; i < end; ++i)
   {
     const int frame = i / kOversampleFactor;
-    for (int ch = 0; ch < nChannels; ++ch)
+    double x[N], g[N], resMod[N], y[N];
+    for (int ch = 0; ch < N; ++ch)
     {
       const double xd = in[ch][i] * c.inputGain;
-      const double resMod = c.r * (1.0 + kResonanceDrive * lut.tanhLookup(std::fabs(xd)));
-      const double x = NoDrive && driveIsIdentity(Call::kModel, xd) ? xd : applyDrive(lut, Call::kModel, xd, c.d);
-      out[ch][i - outBase] = finiteOrReset(filters[ch], Call::step(filters[ch], lut, x, c.tuning[ch][frame], resMod, c.poles,
-                                                         c.fourPole, c.A, c.drift[frame]));
+      resMod[ch] = c.r * (1.0 + kResonanceDrive * lut.tanhLookup(std::fabs(xd)));
+      x[ch] = NoDrive && driveIsIdentity(Call::kModel, xd) ? xd : applyDrive(lut, Call::kModel, xd, c.d);
+      g[ch] = c.tuning[ch][frame];
     }
+    Call::template step<N>(lanes, lut, x, g, resMod, c.poles, c.fourPole, c.A, c.drift[frame], y);
+    for (int ch = 0; ch < N; ++ch)
+      out[ch][i - outBase] = finiteOrReset(filters[ch], y[ch]);
   }
+}
+
+template <class Filter>
+void Quillovar::runModel(Filter* filters, int nChannels, const double* const* in, double* const* out, int outBase,
+                         int begin, int end, const ChunkControls& c) noexcept
+{
+  const bool noDrive = std::bit_cast<std::uint32_t>(c.d) == 0u;
+  if (nChannels == 2)
+    noDrive ? runModel<Filter, true, 2>(filters, in, out, outBase, begin, end, c)
+            : runModel<Filter, false, 2>(filters, in, out, outBase, begin, end, c);
+  else
+    noDrive ? runModel<Filter, true, 1>(filters, in, out, outBase, begin, end, c)
+            : runModel<Filter, false, 1>(filters, in, out, outBase, begin, end, c);
 }
 
 void Quillovar::runModel(int model, int nChannels, const double* const* in, double* const* out, int outBase,
                          int begin, int end, const ChunkControls& c) noexcept
 {
-  const bool noDrive = std::bit_cast<std::uint32_t>(c.d) == 0u;
   switch (model)
   {
   case kModelMoog:
-    return noDrive ? runModel<MoogFilter, true>(mMoog, nChannels, in, out, outBase, begin, end, c)
-                   : runModel<MoogFilter, false>(mMoog, nChannels, in, out, outBase, begin, end, c);
+    return runModel(mMoog, nChannels, in, out, outBase, begin, end, c);
   case kModelSEM:
-    return noDrive ? runModel<SEMFilter, true>(mSEM, nChannels, in, out, outBase, begin, end, c)
-                   : runModel<SEMFilter, false>(mSEM, nChannels, in, out, outBase, begin, end, c);
+    return runModel(mSEM, nChannels, in, out, outBase, begin, end, c);
   case kModelProphet:
-    return noDrive ? runModel<ProphetFilter, true>(mProphet, nChannels, in, out, outBase, begin, end, c)
-                   : runModel<ProphetFilter, false>(mProphet, nChannels, in, out, outBase, begin, end, c);
+    return runModel(mProphet, nChannels, in, out, outBase, begin, end, c);
   case kModelWasp:
-    return noDrive ? runModel<WaspFilter, true>(mWasp, nChannels, in, out, outBase, begin, end, c)
-                   : runModel<WaspFilter, false>(mWasp, nChannels, in, out, outBase, begin, end, c);
+    return runModel(mWasp, nChannels, in, out, outBase, begin, end, c);
   default:
     for (int ch = 0; ch < nChannels; ++ch)
       for (int i = begin; i < end; ++i)

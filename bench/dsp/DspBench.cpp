@@ -74,6 +74,53 @@ void BM_Model(benchmark::State& state)
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+template <class F>
+void callPair(F* const* f, const double* x, const double* g, int poles, double analog, double drift, double* y)
+{
+  if constexpr (std::is_same_v<F, SEMFilter>)
+  {
+    const double Q[2] = {1.0 / (2.0 * (1.0 - kRes)), 1.0 / (2.0 * (1.0 - kRes))};
+    F::template processLanes<2>(f, getLUT(), x, g, Q, poles > 2, analog, drift, y);
+  }
+  else
+  {
+    const double res[2] = {kRes, kRes};
+    F::template processLanes<2>(f, getLUT(), x, g, res, poles, analog, drift, y);
+  }
+}
+
+// Two instances side by side (the engine's stereo form), the left and right tuning a little
+// apart; reports ns per channel step, to set against BM_Model's ns per call.
+template <class F>
+void BM_ModelPair(benchmark::State& state)
+{
+  const int poles = static_cast<int>(state.range(0));
+  const double analog = static_cast<double>(state.range(1)) * 0.01;
+  const std::vector<double>& in = sawInput();
+  auto left = std::make_unique<F>();
+  auto right = std::make_unique<F>();
+  F* const lanes[2] = {left.get(), right.get()};
+  const double g[2] = {kG * 0.999, kG * 1.001};
+  double drift = 0.0;
+  for (auto _ : state)
+  {
+    double acc = 0.0;
+    for (int i = 0; i < kBlock; ++i)
+    {
+      const double x[2] = {in[static_cast<size_t>(i)], in[static_cast<size_t>(kBlock - 1 - i)]};
+      double y[2];
+      callPair(lanes, x, g, poles, analog, drift, y);
+      acc += y[0] + y[1];
+    }
+    drift = analog * 0.0002 * std::sin(acc);
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kBlock);
+  state.counters["ns_per_call"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 2 * kBlock,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_BaselineOnePole(benchmark::State& state)
 {
   const std::vector<double>& in = sawInput();
@@ -145,6 +192,8 @@ void modelArgs(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_BaselineOnePole);
 BENCHMARK(BM_Model<MoogFilter>)->Apply(modelArgs);
 BENCHMARK(BM_Model<ProphetFilter>)->Apply(modelArgs);
+BENCHMARK(BM_ModelPair<MoogFilter>)->Apply(modelArgs);
+BENCHMARK(BM_ModelPair<ProphetFilter>)->Apply(modelArgs);
 BENCHMARK(BM_Model<SEMFilter>)->Apply(modelArgs);
 BENCHMARK(BM_Model<WaspFilter>)->Apply(modelArgs);
 BENCHMARK(BM_BaselineCopyUpDown);

@@ -1,0 +1,181 @@
+// The side-by-side form of each model against the same model run alone, and the Analog 0
+// shortcuts against the full form: bit for bit, on hostile input, outputs and every field.
+#include "ModelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace
+{
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool sameBits(double a, double b)
+{
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every field bit for bit; two NaNs count as equal whatever their payload.
+template <class F>
+bool sameState(const F& a, const F& b)
+{
+  static_assert(sizeof(F) % sizeof(double) == 0);
+  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+  for (size_t w = 0; w < sizeof(F); w += sizeof(double))
+  {
+    double da, db;
+    std::memcpy(&da, pa + w, sizeof da);
+    std::memcpy(&db, pb + w, sizeof db);
+    if (!sameBits(da, db))
+      return false;
+  }
+  return true;
+}
+
+// How each model is called alone, side by side, and in its full form at Analog 0.
+template <class F>
+struct Lanes
+{
+  static double single(F& f, double x, double g, double r, int poles, double analog, double drift)
+  {
+    return f.process(getLUT(), x, g, r, poles, analog, drift);
+  }
+  static void pair(F* const* f, const double* x, const double* g, const double* r, int poles, double analog,
+                   double drift, double* y)
+  {
+    F::template processLanes<2>(f, getLUT(), x, g, r, poles, analog, drift, y);
+  }
+  static double full(F& f, double x, double g, double r, int poles, double analog, double drift)
+  {
+    F* const lane[1] = {&f};
+    double y;
+    qvdsp::processLadderLanes<1, false>(lane, getLUT(), F::kVoicing, F::kDrift, &x, &g, &r, poles, analog, drift,
+                                        &y);
+    return y;
+  }
+};
+
+// One call's settings per lane, from a script that visits the corners: signed zeros, a zero
+// input (after the denormal guard), non-finite and huge values, negligible tuning on one lane,
+// budgets apart, Analog 0 of both signs, pole changes and drift.
+struct Call
+{
+  double x[2], g[2], r[2];
+  int poles;
+  double analog, drift;
+};
+
+Call scriptedCall(int i, std::mt19937& rng)
+{
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const double specials[] = {0.0, -0.0, -qvdsp::kDenormalGuard, 5e-324, -4e-310, 1e300, -1e300, kInf, -kInf, kNaN};
+  Call c{};
+  const int phase = (i / 400) % 6;
+  for (int l = 0; l < 2; ++l)
+  {
+    c.x[l] = 0.7 * std::sin(0.013 * i * (l + 1)) + 0.2 * u(rng);
+    if (phase == 1)
+      c.x[l] = -qvdsp::kDenormalGuard; // silence: every stage argument is a zero
+    if (phase == 2 && (i + l) % 5 == 0)
+      c.x[l] = specials[static_cast<size_t>(i / 5 + l) % std::size(specials)];
+    c.g[l] = 0.03 + 0.5 * (0.5 + 0.5 * std::sin(0.002 * i + l));
+    if (phase == 3 && (i + 3 * l) % 7 == 0)
+      c.g[l] = 1e-11; // this lane passes its input through
+    c.r[l] = 0.5 + 0.45 * std::sin(0.007 * i + 2.0 * l);
+  }
+  c.poles = (i / 37) % 2 ? 2 : 4;
+  const double analogs[] = {0.0, -0.0, 0.35, 1.0};
+  c.analog = analogs[(i / 150) % 4];
+  c.drift = phase == 4 ? 2e-4 * std::sin(0.01 * i) : 0.0;
+  return c;
+}
+
+template <class F>
+class ModelLanes : public ::testing::Test
+{
+};
+using Ladders = ::testing::Types<MoogFilter, ProphetFilter>;
+TYPED_TEST_SUITE(ModelLanes, Ladders);
+} // namespace
+
+TYPED_TEST(ModelLanes, SideBySideEqualsEachLaneAlone)
+{
+  using F = TypeParam;
+  auto alone = std::make_unique<F[]>(2);
+  auto paired = std::make_unique<F[]>(2);
+  F* const lanes[2] = {&paired[0], &paired[1]};
+  std::mt19937 rng(5);
+  for (int i = 0; i < 6000; ++i)
+  {
+    const Call c = scriptedCall(i, rng);
+    double y[2];
+    Lanes<F>::pair(lanes, c.x, c.g, c.r, c.poles, c.analog, c.drift, y);
+    for (int l = 0; l < 2; ++l)
+    {
+      const double want = Lanes<F>::single(alone[l], c.x[l], c.g[l], c.r[l], c.poles, c.analog, c.drift);
+      ASSERT_TRUE(sameBits(y[l], want)) << "call " << i << " lane " << l << ": " << y[l] << " vs " << want;
+      ASSERT_TRUE(sameState(paired[l], alone[l])) << "call " << i << " lane " << l;
+    }
+  }
+}
+
+TYPED_TEST(ModelLanes, AnalogZeroShortcutsEqualTheFullForm)
+{
+  using F = TypeParam;
+  auto quick = std::make_unique<F>();
+  auto full = std::make_unique<F>();
+  std::mt19937 rng(9);
+  for (int i = 0; i < 6000; ++i)
+  {
+    Call c = scriptedCall(i, rng);
+    c.analog = i % 2 ? 0.0 : -0.0;
+    if ((i / 1000) % 2) // a walk left over from Analog, and drift the models still see
+      c.drift = 3e-4 * std::sin(0.003 * i);
+    if (i == 2000) // a walk that has not decayed yet
+      for (int k = 0; k < ModelHarness<F>::kLanes; ++k)
+        quick->mDriftWalk[k] = full->mDriftWalk[k] = 1e-4 * (k - 1.5);
+    if (i % 1500 == 700) // an infinite level: the offset behind it is NaN, its stage argument finite
+      quick->mPrevStageOut[i % 3] = full->mPrevStageOut[i % 3] = (i % 2 ? kInf : -kInf);
+    const double a = Lanes<F>::single(*quick, c.x[0], c.g[0], c.r[0], c.poles, c.analog, c.drift);
+    const double b = Lanes<F>::full(*full, c.x[0], c.g[0], c.r[0], c.poles, c.analog, c.drift);
+    ASSERT_TRUE(sameBits(a, b)) << "call " << i << ": " << a << " vs " << b;
+    ASSERT_TRUE(sameState(*quick, *full)) << "call " << i;
+  }
+}
+
+// The engine passes drift +0 at Analog 0, where the product A x depth x sine may be -0.
+TYPED_TEST(ModelLanes, AtAnalogZeroTheSignOfAZeroDriftChangesNothing)
+{
+  using F = TypeParam;
+  auto plus = std::make_unique<F>();
+  auto minus = std::make_unique<F>();
+  std::mt19937 rng(13);
+  for (int i = 0; i < 3000; ++i)
+  {
+    const Call c = scriptedCall(i, rng);
+    const double a = Lanes<F>::single(*plus, c.x[0], c.g[0], c.r[0], c.poles, 0.0, 0.0);
+    const double b = Lanes<F>::single(*minus, c.x[0], c.g[0], c.r[0], c.poles, 0.0, -0.0);
+    ASSERT_TRUE(sameBits(a, b)) << "call " << i;
+    ASSERT_TRUE(sameState(*plus, *minus)) << "call " << i;
+  }
+}
+
+// The Analog 0 shortcuts leave the sign of some zeros open: the lookups must not see it.
+TEST(ModelLanesTables, LookupsGiveTheSameForBothZeros)
+{
+  const FastMathLUT& lut = getLUT();
+  double d0, d1;
+  EXPECT_TRUE(sameBits(lut.tanhLookup(0.0), lut.tanhLookup(-0.0)));
+  EXPECT_TRUE(sameBits(lut.sech2Lookup(0.0), lut.sech2Lookup(-0.0)));
+  EXPECT_TRUE(sameBits(lut.expLookup(0.0), lut.expLookup(-0.0)));
+  EXPECT_TRUE(sameBits(tanhHybrid(lut, 0.0, d0), tanhHybrid(lut, -0.0, d1)));
+  EXPECT_TRUE(sameBits(d0, d1));
+}
