@@ -9,6 +9,7 @@
 #include "nanovg_gl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -84,13 +85,142 @@ void RenderFillInRuns(void* uptr, NVGpaint* paint, NVGcompositeOperationState op
   glnvg__renderFill(uptr, paint, op, scissor, fringe, bounds, sPaths.data(), static_cast<int>(sPaths.size()));
 }
 
+// A stroke's third pass draws its strip once more only to zero the stencil that the first pass
+// marked. Between NanoVG's calls the stencil is zero everywhere, so clearing the box around the
+// strip leaves the same stencil, without shading the strip a third time.
+void StencilStroke(GLNVGcontext* gl, const GLNVGcall* call, const GLint viewport[4])
+{
+  const GLNVGpath* paths = &gl->paths[call->pathOffset];
+  const int npaths = call->pathCount;
+  glEnable(GL_STENCIL_TEST);
+  glnvg__stencilMask(gl, 0xff);
+
+  // The stroke's body, each pixel once.
+  glnvg__stencilFunc(gl, GL_EQUAL, 0x0, 0xff);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+  glnvg__setUniforms(gl, call->uniformOffset + gl->fragSize, call->image);
+  for (int i = 0; i < npaths; i++)
+    glDrawArrays(GL_TRIANGLE_STRIP, paths[i].strokeOffset, paths[i].strokeCount);
+
+  // The anti-aliased edge where the body left the stencil at zero.
+  glnvg__setUniforms(gl, call->uniformOffset, call->image);
+  glnvg__stencilFunc(gl, GL_EQUAL, 0x00, 0xff);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  for (int i = 0; i < npaths; i++)
+    glDrawArrays(GL_TRIANGLE_STRIP, paths[i].strokeOffset, paths[i].strokeCount);
+  glDisable(GL_STENCIL_TEST);
+
+  float x0 = 0.f, y0 = 0.f, x1 = -1.f, y1 = -1.f; // NanoVG units
+  for (int i = 0; i < npaths; i++) {
+    const NVGvertex* v = &gl->verts[paths[i].strokeOffset];
+    for (int j = 0; j < paths[i].strokeCount; j++) {
+      if (x1 < x0) {
+        x0 = x1 = v[j].x;
+        y0 = y1 = v[j].y;
+      }
+      x0 = std::min(x0, v[j].x);
+      x1 = std::max(x1, v[j].x);
+      y0 = std::min(y0, v[j].y);
+      y1 = std::max(y1, v[j].y);
+    }
+  }
+  if (x1 < x0 || gl->view[0] <= 0.f || gl->view[1] <= 0.f)
+    return;
+  // To framebuffer pixels from the bottom-left, a pixel wider on every side.
+  const float sx = static_cast<float>(viewport[2]) / gl->view[0], sy = static_cast<float>(viewport[3]) / gl->view[1];
+  const int left = std::max(viewport[0], viewport[0] + static_cast<int>(std::floor(x0 * sx)) - 1);
+  const int right = std::min(viewport[0] + viewport[2], viewport[0] + static_cast<int>(std::ceil(x1 * sx)) + 1);
+  const int bottom = std::max(viewport[1], viewport[1] + viewport[3] - static_cast<int>(std::ceil(y1 * sy)) - 1);
+  const int top = std::min(viewport[1] + viewport[3], viewport[1] + viewport[3] - static_cast<int>(std::floor(y0 * sy)) + 1);
+  if (right <= left || top <= bottom)
+    return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(left, bottom, right - left, top - bottom);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// glnvg__renderFlush, with the strokes of StencilStroke.
+void RenderFlush(void* uptr)
+{
+  GLNVGcontext* gl = static_cast<GLNVGcontext*>(uptr);
+  if (gl->ncalls > 0) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glUseProgram(gl->shader.prog);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xffffffff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_ALWAYS, 0, 0xffffffff);
+    glClearStencil(0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl->boundTexture = 0;
+    gl->stencilMask = 0xffffffff;
+    gl->stencilFunc = GL_ALWAYS;
+    gl->stencilFuncRef = 0;
+    gl->stencilFuncMask = 0xffffffff;
+    gl->blendFunc.srcRGB = GL_INVALID_ENUM;
+    gl->blendFunc.srcAlpha = GL_INVALID_ENUM;
+    gl->blendFunc.dstRGB = GL_INVALID_ENUM;
+    gl->blendFunc.dstAlpha = GL_INVALID_ENUM;
+
+    glBindBuffer(GL_UNIFORM_BUFFER, gl->fragBuf);
+    glBufferData(GL_UNIFORM_BUFFER, gl->nuniforms * gl->fragSize, gl->uniforms, GL_STREAM_DRAW);
+    glBindVertexArray(gl->vertArr);
+    glBindBuffer(GL_ARRAY_BUFFER, gl->vertBuf);
+    glBufferData(GL_ARRAY_BUFFER, gl->nverts * static_cast<GLsizeiptr>(sizeof(NVGvertex)), gl->verts, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(NVGvertex), nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(NVGvertex), reinterpret_cast<const GLvoid*>(2 * sizeof(float)));
+    glUniform1i(gl->shader.loc[GLNVG_LOC_TEX], 0);
+    glUniform2fv(gl->shader.loc[GLNVG_LOC_VIEWSIZE], 1, gl->view);
+    glBindBuffer(GL_UNIFORM_BUFFER, gl->fragBuf);
+
+    for (int i = 0; i < gl->ncalls; i++) {
+      GLNVGcall* call = &gl->calls[i];
+      glnvg__blendFuncSeparate(gl, &call->blendFunc);
+      if (call->type == GLNVG_FILL)
+        glnvg__fill(gl, call);
+      else if (call->type == GLNVG_CONVEXFILL)
+        glnvg__convexFill(gl, call);
+      else if (call->type == GLNVG_STROKE)
+        StencilStroke(gl, call, viewport);
+      else if (call->type == GLNVG_TRIANGLES)
+        glnvg__triangles(gl, call);
+    }
+
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glnvg__bindTexture(gl, 0);
+  }
+  gl->nverts = 0;
+  gl->npaths = 0;
+  gl->ncalls = 0;
+  gl->nuniforms = 0;
+}
+
 } // namespace
 
 NVGcontext* CreateNanoVGGL3()
 {
   NVGcontext* vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
-  if (vg)
-    nvgInternalParams(vg)->renderFill = RenderFillInRuns;
+  if (vg) {
+    NVGparams* params = nvgInternalParams(vg);
+    params->renderFill = RenderFillInRuns;
+    params->renderFlush = RenderFlush;
+  }
   return vg;
 }
 
