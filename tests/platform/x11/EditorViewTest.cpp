@@ -275,21 +275,22 @@ TEST_F(EditorViewTest, FollowsAHostThatSizesTheWindowItselfWithoutAResizeFight)
     host.WatchSize(child);
     host.ResizeWindow(child, componentW, componentH); // embedding: the client takes the component's size
 
-    // Two seconds of the host's loop; the host's resizes of the editor's window counted per second.
+    // The host's loop for half a second to settle, then for one second; the host's resizes of the
+    // editor's window counted in each.
     int resizes[2] = {0, 0};
     const auto start = std::chrono::steady_clock::now();
-    for (auto now = start; now - start < 2s; now = std::chrono::steady_clock::now()) {
+    for (auto now = start; now - start < 1500ms; now = std::chrono::steady_clock::now()) {
       loop.Pump(4ms);
       unsigned long window = 0;
       int w = 0, h = 0;
       while (host.NextSizeChange(window, w, h)) {
         if (w == componentW && h == componentH) continue;
         host.ResizeWindow(child, componentW, componentH);
-        ++resizes[now - start < 1s ? 0 : 1];
+        ++resizes[now - start < 500ms ? 0 : 1];
       }
     }
-    EXPECT_LE(resizes[0], 2) << "host resizes in the first second";
-    EXPECT_EQ(resizes[1], 0) << "host resizes in the second second";
+    EXPECT_LE(resizes[0], 2) << "host resizes while settling";
+    EXPECT_EQ(resizes[1], 0) << "host resizes in the second after";
     EXPECT_LE(frame.Requests().size(), 3u);
 
     int w = 0, h = 0;
