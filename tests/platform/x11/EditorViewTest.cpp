@@ -234,7 +234,7 @@ TEST_F(EditorViewTest, RescaleFromTheEditorResizesHostAndWindow)
   EXPECT_EQ(mHost->Pixel(Child(), 1195, 865), kPanel);
 }
 
-// A host that sizes the embedded window itself, as JUCE-based hosts do: its component takes the size
+// A host that sizes the embedded window itself, as some hosts do: its component takes the size
 // that it makes of each request (its own rounding or limits), and it sets the editor's window to the
 // component's size again whenever that window changes. The editor follows it instead of fighting:
 // it draws at the largest scale that fits, within 0.75..2, and asks once more only below that.
