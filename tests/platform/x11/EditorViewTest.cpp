@@ -234,7 +234,7 @@ TEST_F(EditorViewTest, RescaleFromTheEditorResizesHostAndWindow)
   EXPECT_EQ(mHost->Pixel(Child(), 1195, 865), kPanel);
 }
 
-// A host that sizes the embedded window itself, as JUCE-based hosts do: its component takes the size
+// A host that sizes the embedded window itself, as some hosts do: its component takes the size
 // that it makes of each request (its own rounding or limits), and it sets the editor's window to the
 // component's size again whenever that window changes. The editor follows it instead of fighting:
 // it draws at the largest scale that fits, within 0.75..2, and asks once more only below that.
@@ -275,21 +275,22 @@ TEST_F(EditorViewTest, FollowsAHostThatSizesTheWindowItselfWithoutAResizeFight)
     host.WatchSize(child);
     host.ResizeWindow(child, componentW, componentH); // embedding: the client takes the component's size
 
-    // Two seconds of the host's loop; the host's resizes of the editor's window counted per second.
+    // The host's loop for half a second to settle, then for one second; the host's resizes of the
+    // editor's window counted in each.
     int resizes[2] = {0, 0};
     const auto start = std::chrono::steady_clock::now();
-    for (auto now = start; now - start < 2s; now = std::chrono::steady_clock::now()) {
+    for (auto now = start; now - start < 1500ms; now = std::chrono::steady_clock::now()) {
       loop.Pump(4ms);
       unsigned long window = 0;
       int w = 0, h = 0;
       while (host.NextSizeChange(window, w, h)) {
         if (w == componentW && h == componentH) continue;
         host.ResizeWindow(child, componentW, componentH);
-        ++resizes[now - start < 1s ? 0 : 1];
+        ++resizes[now - start < 500ms ? 0 : 1];
       }
     }
-    EXPECT_LE(resizes[0], 2) << "host resizes in the first second";
-    EXPECT_EQ(resizes[1], 0) << "host resizes in the second second";
+    EXPECT_LE(resizes[0], 2) << "host resizes while settling";
+    EXPECT_EQ(resizes[1], 0) << "host resizes in the second after";
     EXPECT_LE(frame.Requests().size(), 3u);
 
     int w = 0, h = 0;
