@@ -43,7 +43,7 @@ struct SvfStageResult
 // read |x| and x > 0, so a zero's sign cannot show.
 // Fields read and written: mLowState, mBandState, mHighGuess, mPrevStageOut.
 template <int N, bool ZeroA, class Sat, class Model, class Lut>
-inline void solveSvfStageLanes(Model* const* m, const Lut& lut, const SvfCall* call, double bandShare, int s,
+[[gnu::always_inline]] inline void solveSvfStageLanes(Model* const* m, const Lut& lut, const SvfCall* call, double bandShare, int s,
                                const double* v, const double* gS, SvfStageResult* result) noexcept
 {
   double h[N], sag[N], band[N], low[N], w1[N], w2[N], bp[N], lp[N], delta[N];

@@ -36,7 +36,8 @@ public:
 
   // Stage saturator: 0.333333 T(3u) + b T(u^2), u = a x; writes d/dx into deriv.
   template <class Lut>
-  static double cmosHybrid(const Lut& lut, double x, double a, double b, double& deriv) noexcept
+  [[gnu::always_inline]] static double cmosHybrid(const Lut& lut, double x, double a, double b,
+                                                  double& deriv) noexcept
   {
     const double u = x * a;
     double s3, s2;
