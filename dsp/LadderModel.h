@@ -2,6 +2,7 @@
 
 #include "dsp/AnalogDrift.h"
 #include "dsp/FastMathLUT.h"
+#include "dsp/NaNTolerantBounds.h"
 
 #include <cmath>
 

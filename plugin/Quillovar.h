@@ -8,6 +8,7 @@
 #include "dsp/ProphetFilter.h"
 #include "dsp/SEMFilter.h"
 #include "dsp/WaspFilter.h"
+#include "plugin/FilterModel.h"
 
 #include <atomic>
 #include <complex>
@@ -29,11 +30,13 @@ enum EParams {
   kNumParams
 };
 
-enum EFilterModel { kModelMoog = 0, kModelSEM, kModelProphet, kModelWasp, kNumModels };
 
 inline constexpr int kFFTOrder = 11;
 inline constexpr int kFFTSize = 1 << kFFTOrder;  // analysis length; bin spacing = sample rate / 2048
 inline constexpr int kNumSpectrumSlots = 4;      // spectrum hand-over ring, one slot always free
+// Write, advance, read over 9 slots delays the dry signal by 8 frames, the lag of the up- and
+// down-sampling filters, so dry and wet add without comb filtering.
+inline constexpr int kDryDelayLength = 9;
 
 // One-pole DC blocker of one channel.
 struct DCBlocker {
@@ -108,6 +111,8 @@ private:
   void runModel(int model, int nChannels, const double* const* in, double* const* out, int outBase, int begin,
                 int end, const ChunkControls& c) noexcept;
   void resetModels();
+  // Clears the DC blockers and sets their pole for the sample rate (Hz).
+  void resetDCBlockers(double rate);
   void buildAnalysisTables();
   void buildAnalysisWindow();
   void computeSpectrumFrame();
@@ -136,7 +141,7 @@ private:
   Oversampler4x mDownsampler;
   DCBlocker mDCBlocker[kMaxChannels] = {};
   double mOversampled[kMaxChannels][kOversampleFactor * kMaxChunkSize] = {};
-  float mDryDelay[kMaxChannels][16] = {};
+  float mDryDelay[kMaxChannels][kDryDelayLength] = {};
   int32_t mDryDelayIndex[kMaxChannels] = {};
   int32_t mDryDelayLength = 0;                    // 0 until the first OnReset: no dry delay
   std::vector<int32_t> mBitReverse;
