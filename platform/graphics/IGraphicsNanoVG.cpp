@@ -390,10 +390,10 @@ void IGraphicsNanoVG::InvalidateCoveredBackdrops()
 }
 
 // Index in mDrawOrder of the first control to draw in region: the owner of a kept backdrop that
-// holds the whole region, if any (its copy stands in for every control beneath), else 0.
-size_t IGraphicsNanoVG::FirstControlToDraw(const IRECT& region)
+// holds the whole region, if any (its copy, given in restore, stands in for every control beneath), else 0.
+size_t IGraphicsNanoVG::FirstControlToDraw(const IRECT& region, const Backdrop*& restore) const
 {
-  mBackdropToRestore = nullptr;
+  restore = nullptr;
   if (!mCache)
     return 0;
   for (size_t i = mDrawOrder.size(); i-- > 0;) {
@@ -402,7 +402,7 @@ size_t IGraphicsNanoVG::FirstControlToDraw(const IRECT& region)
       continue;
     const IRECT area = b->bounds.GetPixelAligned(mDeviceScale);
     if (region.L >= area.L && region.T >= area.T && region.R <= area.R && region.B <= area.B) {
-      mBackdropToRestore = b->control;
+      restore = b;
       return i;
     }
   }
@@ -435,11 +435,9 @@ void IGraphicsNanoVG::CopyPixels(unsigned fromFbo, int fromX, int fromY, unsigne
 
 void IGraphicsNanoVG::DrawBackdrop(IControl& control, void (*drawFunc)(IGraphics& g, const IRECT& bounds))
 {
+  if (mBackdropRestored == &control)
+    return; // Draw put the copy back before drawing the area
   Backdrop* kept = mDrawingIntoCache && IsNVGReady() ? FindBackdrop(control) : nullptr;
-  if (kept && kept->valid && mBackdropToRestore == &control) {
-    CopyPixels(kept->copy.Id(), 0, 0, mCache->framebuffer.Id(), kept->x, kept->y, kept->width, kept->height);
-    return;
-  }
   drawFunc(*this, control.GetRECT());
   if (!mDrawingIntoCache || !IsNVGReady())
     return;
@@ -560,14 +558,26 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
 
   glBindFramebuffer(GL_FRAMEBUFFER, cached ? mCache->framebuffer.Id() : static_cast<GLuint>(target));
   glViewport(0, 0, fbWidth, fbHeight);
+  // Kept backdrops go back first, before anything is queued: the copy then waits for nothing.
+  mRegionStarts.clear();
+  for (const IRECT& r : regions) {
+    RegionStart start{0, nullptr};
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!full)
+      start.first = FirstControlToDraw(r, start.restored);
+    if (start.restored && DeviceRect(r, x, y, w, h))
+      CopyPixels(start.restored->copy.Id(), x - start.restored->x, y - start.restored->y, mCache->framebuffer.Id(), x, y, w, h);
+    mRegionStarts.push_back(start);
+  }
   glClearColor(0.f, 0.f, 0.f, 1.f);
   glClearStencil(0);
   glEnable(GL_SCISSOR_TEST);
-  for (const IRECT& r : regions) {
+  for (size_t k = 0; k < regions.size(); ++k) {
+    const IRECT& r = regions[k];
     const int x0 = static_cast<int>(std::floor(r.L * s)), x1 = static_cast<int>(std::ceil(r.R * s));
     const int y0 = static_cast<int>(std::floor(r.T * s)), y1 = static_cast<int>(std::ceil(r.B * s));
     glScissor(x0, fbHeight - y1, x1 - x0, y1 - y0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear((mRegionStarts[k].restored ? 0 : GL_COLOR_BUFFER_BIT) | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   glDisable(GL_SCISSOR_TEST);
 
@@ -575,8 +585,10 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
     nvgBeginFrame(mVG, static_cast<float>(fbWidth) / s, static_cast<float>(fbHeight) / s, s);
     mInFrame = true;
     mDrawingIntoCache = cached;
-    for (const IRECT& r : regions) {
-      for (size_t i = full ? 0 : FirstControlToDraw(r); i < all.size(); ++i) {
+    for (size_t k = 0; k < regions.size(); ++k) {
+      const IRECT& r = regions[k];
+      mBackdropRestored = mRegionStarts[k].restored ? mRegionStarts[k].restored->control : nullptr;
+      for (size_t i = mRegionStarts[k].first; i < all.size(); ++i) {
         IControl* c = all[i];
         if (c->IsHidden())
           continue;
@@ -584,7 +596,7 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
           DrawControl(*c, full ? nullptr : &r);
       }
     }
-    mBackdropToRestore = nullptr;
+    mBackdropRestored = nullptr;
     mDrawingIntoCache = false;
     mLastEntryRect = IRECT();
     if (const ITextEntry* entry = GetTextEntry()) {

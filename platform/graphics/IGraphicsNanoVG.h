@@ -65,7 +65,7 @@ private:
   bool PrepareCache(int fbWidth, int fbHeight, float scale);
   void CollectDirtyRegions(std::vector<IRECT>& regions, bool full);
   Backdrop* FindBackdrop(const IControl& control) const;
-  size_t FirstControlToDraw(const IRECT& region);
+  size_t FirstControlToDraw(const IRECT& region, const Backdrop*& restore) const;
   void InvalidateCoveredBackdrops();
   bool DeviceRect(const IRECT& bounds, int& x, int& y, int& w, int& h) const;
   void CopyPixels(unsigned fromFbo, int fromX, int fromY, unsigned toFbo, int toX, int toY, int w, int h) const;
@@ -82,7 +82,9 @@ private:
   std::vector<IRECT> mRegions;              // this frame's areas, reused from frame to frame
   std::vector<IControl*> mDrawOrder;        // the controls, then the corner resizer
   const IRECT* mControlClip = nullptr;      // the scissor of the control being drawn
-  const IControl* mBackdropToRestore = nullptr; // its kept copy stands in for what lies beneath
+  struct RegionStart { size_t first; const Backdrop* restored; };
+  std::vector<RegionStart> mRegionStarts;   // per area: the first control to draw, the copy put back
+  const IControl* mBackdropRestored = nullptr; // its kept copy stands in for what lies beneath
   bool mDrawingIntoCache = false;
   IRECT mLastEntryRect;      // value entry drawn in the last frame
 };
