@@ -18,8 +18,19 @@ public:
   }
   // The same with an explicit table set.
   template <class Lut>
-  inline double process(const Lut& lut, double x, double g, double Q, bool fourPole,
-                        double analog, double drift) noexcept;
+  double process(const Lut& lut, double x, double g, double Q, bool fourPole, double analog,
+                 double drift) noexcept
+  {
+    SEMFilter* const lane[1] = {this};
+    double y;
+    processLanes<1>(lane, lut, &x, &g, &Q, fourPole, analog, drift, &y);
+    return y;
+  }
+  // N instances (N = 1 or 2) side by side, each lane exactly its own process(); a lane whose
+  // tuning is negligible passes its input through. SkipZeroTerms = false: the full form at Analog 0.
+  template <int N, bool SkipZeroTerms = true, class Lut>
+  static void processLanes(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
+                           const double* Q, bool fourPole, double analog, double drift, double* out) noexcept;
 
   // Back to the construction values, except the noise values.
   void reset() noexcept { qvdsp::resetKeepingNoise(*this); }
@@ -40,52 +51,100 @@ private:
   struct Saturator
   {
     static double sag(const qvdsp::SvfCall&, double) noexcept { return 1.0; }
+    static bool isPlain(double) noexcept { return true; }
     template <class Lut>
     static double apply(const Lut& lut, double x, const qvdsp::SvfCall&, double,
                         double& deriv) noexcept
     {
       return tanhHybrid(lut, x, deriv);
     }
+    template <class Lut>
+    static double plain(const Lut& lut, double x, const qvdsp::SvfCall&, double& deriv) noexcept
+    {
+      return tanhHybrid(lut, x, deriv);
+    }
   };
+  // ZeroA: the analog amount is a zero; P, beta and the second stage's offset are zero terms
+  // (B = 1 exactly, the rest adds zeros).
+  template <int N, bool ZeroA, class Lut>
+  static void lanes(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
+                    const double* Q, bool fourPole, double A, double drift, double* out) noexcept;
 };
 
-template <class Lut>
-inline double SEMFilter::process(const Lut& lut, double x, double g, double Q, bool fourPole,
-                                 double analog, double drift) noexcept
+template <int N, bool SkipZeroTerms, class Lut>
+inline void SEMFilter::processLanes(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
+                                    const double* Q, bool fourPole, double analog, double drift,
+                                    double* out) noexcept
 {
   using namespace qvdsp;
-  const double xin = x + kDenormalGuard;
-  if (g < kEarlyReturnTuning)
-    return xin;
+  static_assert(N == 1 || N == 2);
+  if constexpr (N == 2)
+  {
+    if (g[0] < kEarlyReturnTuning || g[1] < kEarlyReturnTuning)
+    {
+      for (int c = 0; c < 2; ++c)
+        processLanes<1, SkipZeroTerms>(f + c, lut, x + c, g + c, Q + c, fourPole, analog, drift, out + c);
+      return;
+    }
+  }
+  else if (g[0] < kEarlyReturnTuning)
+  {
+    out[0] = x[0] + kDenormalGuard;
+    return;
+  }
   const double A = analogAmount(analog);
-  advanceAnalogDrift<kSvfStages>(*this, kDrift, A, drift);
+  if (SkipZeroTerms && A == 0.0)
+    lanes<N, true>(f, lut, x, g, Q, fourPole, A, drift, out);
+  else
+    lanes<N, false>(f, lut, x, g, Q, fourPole, A, drift, out);
+}
 
-  const double P = lut.tanhLookup(1.8 * std::fabs(mPrevStageOut[0]));
-  const double G = g / (g + 1.0);
-  const double Gc = minOr(G, kSvfMaxWarpedGain);
-  const double Qc = clampKeepNaN(Q, 0.5, 50.0);
-  SvfCall call{};
-  call.k = 1.0 / maxOr(Qc, 0.1);
-  call.budget = 2 + (fourPole ? 1 : 0) + (Q > 0.75 ? 1 : 0) + (Gc > 0.45 ? 1 : 0);
-  const double q = Qc * 0.003;
-  const double U = xin * (1.0 + 0.18 * q) * (1.0 + 0.09 * A * (1.0 - Gc)) / (1.0 + 0.25 * q);
-  call.beta = 0.075 * A * lut.tanhLookup(1.2 * U);
-  call.blend = 0.12 * A;
-  call.A = A;
-  const double B = 1.0 + A * 0.4025 * 0.08 * P;
-  auto stageGain = [&](int s) noexcept {
-    return svfStageGain(lut, Gc, B, mMismatchGain[s], 1.61 * A,
-                        mDriftWalk[s] + 0.2 * drift * A + mMismatchExp[s] * 1.61 * A);
-  };
+template <int N, bool ZeroA, class Lut>
+inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
+                             const double* Q, bool fourPole, double A, double drift, double* out) noexcept
+{
+  using namespace qvdsp;
+  SvfCall call[N];
+  double U[N], gS0[N], gS1[N];
+  for (int c = 0; c < N; ++c)
+  {
+    SEMFilter& m = *f[c];
+    advanceAnalogDrift<kSvfStages>(m, kDrift, A, drift);
+    const double xin = x[c] + kDenormalGuard;
+    const double G = g[c] / (g[c] + 1.0);
+    const double Gc = minOr(G, kSvfMaxWarpedGain);
+    const double Qc = clampKeepNaN(Q[c], 0.5, 50.0);
+    call[c] = {};
+    call[c].k = 1.0 / maxOr(Qc, 0.1);
+    call[c].budget = 2 + (fourPole ? 1 : 0) + (Q[c] > 0.75 ? 1 : 0) + (Gc > 0.45 ? 1 : 0);
+    const double q = Qc * 0.003;
+    U[c] = xin * (1.0 + 0.18 * q) * (1.0 + 0.09 * A * (1.0 - Gc)) / (1.0 + 0.25 * q);
+    call[c].beta = ZeroA ? 0.0 : 0.075 * A * lut.tanhLookup(1.2 * U[c]);
+    call[c].blend = 0.12 * A;
+    call[c].A = A;
+    const double B = ZeroA ? 1.0 : 1.0 + A * 0.4025 * 0.08 * lut.tanhLookup(1.8 * std::fabs(m.mPrevStageOut[0]));
+    auto stageGain = [&](int s) noexcept {
+      return svfStageGain(lut, Gc, B, m.mMismatchGain[s], 1.61 * A,
+                          m.mDriftWalk[s] + 0.2 * drift * A + m.mMismatchExp[s] * 1.61 * A);
+    };
+    gS0[c] = stageGain(0);
+    gS1[c] = fourPole ? stageGain(1) : 0.0;
+  }
 
-  SvfStageResult r = solveSvfStage<Saturator>(*this, lut, call, 0.028, 0, U, stageGain(0));
+  SvfStageResult r[N];
+  solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.028, 0, U, gS0, r);
   if (fourPole)
   {
-    const double gS1 = stageGain(1);
-    const double y = r.out;
-    const double V = y + (1.0 + 0.35 * std::fabs(y)) * (A * 0.7475 * 0.055) *
-                             lut.tanhLookup(U * (1.0 + 1.2 * std::fabs(y)));
-    r = solveSvfStage<Saturator>(*this, lut, call, 0.028, 1, V, gS1);
+    double V[N];
+    for (int c = 0; c < N; ++c)
+    {
+      const double y = r[c].out;
+      V[c] = ZeroA ? y
+                   : y + (1.0 + 0.35 * std::fabs(y)) * (A * 0.7475 * 0.055) *
+                             lut.tanhLookup(U[c] * (1.0 + 1.2 * std::fabs(y)));
+    }
+    solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.028, 1, V, gS1, r);
   }
-  return lut.tanhLookup((1.0 + A * 0.483 * 0.1265) * (r.out + 0.08 * r.band)) / (1.0 + 0.135 * A);
+  for (int c = 0; c < N; ++c)
+    out[c] = lut.tanhLookup((1.0 + A * 0.483 * 0.1265) * (r[c].out + 0.08 * r[c].band)) / (1.0 + 0.135 * A);
 }

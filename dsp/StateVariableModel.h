@@ -36,46 +36,102 @@ struct SvfStageResult
   double band;
 };
 
-// Stage saturator: Sat::apply(lut, x, call, sag, deriv) returns the shaped value and its slope.
+// One stage solve of N models (N = 1 or 2) side by side, each lane exactly as alone.
+// Sat::sag(call, prevOut) is the stage's sag, Sat::apply(lut, x, call, sag, deriv) the shaped value
+// and its slope, Sat::plain(lut, x, call, deriv) the same where Sat::isPlain(sag) holds at Analog 0.
+// ZeroA (the analog amount is +0 or -0): the bias beta is a zero and is not added; the lookups
+// read |x| and x > 0, so a zero's sign cannot show.
 // Fields read and written: mLowState, mBandState, mHighGuess, mPrevStageOut.
-template <class Sat, class Model, class Lut>
-inline SvfStageResult solveSvfStage(Model& m, const Lut& lut, const SvfCall& call,
-                                    double bandShare, int s, double v, double gS) noexcept
+template <int N, bool ZeroA, class Sat, class Model, class Lut>
+[[gnu::always_inline]] inline void solveSvfStageLanes(Model* const* m, const Lut& lut, const SvfCall* call, double bandShare, int s,
+                               const double* v, const double* gS, SvfStageResult* result) noexcept
 {
-  double h = m.mHighGuess[s];
-  const double sag = Sat::sag(call, m.mPrevStageOut[s]);
-  double w1 = 0.0, w2 = 0.0, bp = 0.0, lp = 0.0;
-  auto evaluate = [&]() noexcept -> double {
-    double d1, d2;
-    w1 = Sat::apply(lut, h + call.beta, call, sag, d1);
-    bp = m.mBandState[s] + gS * w1;
-    w2 = Sat::apply(lut, bp + call.beta, call, sag, d2);
-    lp = m.mLowState[s] + gS * w2;
-    const double r = h - (v - call.k * bp - lp);
-    double J = 1.0 + call.k * (gS * d1) + (gS * d1) * (gS * d2);
-    if (std::fabs(J) < 1e-6)
-      J = J < 0.0 ? -1e-6 : 1e-6;
-    const double delta = clampKeepNaN((r / J) / (1.0 + 0.5 * std::fabs(r)), -kSvfStepClamp, kSvfStepClamp);
-    h = h - delta;
-    return delta;
+  double h[N], sag[N], band[N], low[N], w1[N], w2[N], bp[N], lp[N], delta[N];
+  bool plain[N];
+  for (int c = 0; c < N; ++c)
+  {
+    h[c] = m[c]->mHighGuess[s];
+    sag[c] = Sat::sag(call[c], m[c]->mPrevStageOut[s]);
+    plain[c] = ZeroA && Sat::isPlain(sag[c]);
+    band[c] = m[c]->mBandState[s];
+    low[c] = m[c]->mLowState[s];
+  }
+  auto shape = [&](int c, double x, double& deriv) noexcept __attribute__((always_inline)) {
+    if constexpr (ZeroA)
+      return plain[c] ? Sat::plain(lut, x, call[c], deriv) : Sat::apply(lut, x, call[c], sag[c], deriv);
+    else
+      return Sat::apply(lut, x + call[c].beta, call[c], sag[c], deriv);
+  };
+  // One evaluation of lanes [C0, C1): the shaped values, the residual and the applied step.
+  auto evaluate = [&]<int C0, int C1>() noexcept __attribute__((always_inline)) {
+    double d1[N], d2[N];
+#pragma GCC unroll 2
+    for (int c = C0; c < C1; ++c)
+    {
+      w1[c] = shape(c, h[c], d1[c]);
+      bp[c] = band[c] + gS[c] * w1[c];
+    }
+#pragma GCC unroll 2
+    for (int c = C0; c < C1; ++c)
+    {
+      w2[c] = shape(c, bp[c], d2[c]);
+      lp[c] = low[c] + gS[c] * w2[c];
+    }
+#pragma GCC unroll 2
+    for (int c = C0; c < C1; ++c)
+    {
+      const double r = h[c] - (v[c] - call[c].k * bp[c] - lp[c]);
+      double J = 1.0 + call[c].k * (gS[c] * d1[c]) + (gS[c] * d1[c]) * (gS[c] * d2[c]);
+      if (std::fabs(J) < 1e-6)
+        J = J < 0.0 ? -1e-6 : 1e-6;
+      delta[c] = clampKeepNaN((r / J) / (1.0 + 0.5 * std::fabs(r)), -kSvfStepClamp, kSvfStepClamp);
+      h[c] = h[c] - delta[c];
+    }
   };
 
-  evaluate();
-  for (int n = 1; n < call.budget; ++n)
-    if (std::fabs(evaluate()) < kSvfStepTolerance)
-      break;
+  evaluate.template operator()<0, N>();
+  // Further evaluations up to each lane's budget; a step below the tolerance ends a lane, applied.
+  bool live[N];
+  for (int c = 0; c < N; ++c)
+    live[c] = call[c].budget > 1;
+  for (int n = 1;; ++n)
+  {
+    if constexpr (N == 2)
+    {
+      if (live[0] && live[1])
+        evaluate.template operator()<0, 2>();
+      else if (live[0])
+        evaluate.template operator()<0, 1>();
+      else if (live[1])
+        evaluate.template operator()<1, 2>();
+      else
+        break;
+    }
+    else
+    {
+      if (!live[0])
+        break;
+      evaluate.template operator()<0, 1>();
+    }
+    for (int c = 0; c < N; ++c)
+      if (live[c])
+        live[c] = !(std::fabs(delta[c]) < kSvfStepTolerance) && n + 1 < call[c].budget;
+  }
 
-  m.mBandState[s] = (m.mBandState[s] + 2.0 * gS * w1) * kSvfIntegratorLeak;
-  m.mLowState[s] = (m.mLowState[s] + 2.0 * gS * w2) * kSvfIntegratorLeak;
-  double o = lp + bandShare * bp * call.A;
-  o = o * (1.0 - call.blend) + call.blend * m.mPrevStageOut[s];
-  if (!std::isfinite(o))
-    o = 0.0;
-  if (!std::isfinite(h))
-    h = 0.0;
-  m.mHighGuess[s] = h;
-  m.mPrevStageOut[s] = o;
-  return {o, bp};
+  for (int c = 0; c < N; ++c)
+  {
+    m[c]->mBandState[s] = (band[c] + 2.0 * gS[c] * w1[c]) * kSvfIntegratorLeak;
+    m[c]->mLowState[s] = (low[c] + 2.0 * gS[c] * w2[c]) * kSvfIntegratorLeak;
+    double o = lp[c] + bandShare * bp[c] * call[c].A;
+    o = o * (1.0 - call[c].blend) + call[c].blend * m[c]->mPrevStageOut[s];
+    if (!std::isfinite(o))
+      o = 0.0;
+    if (!std::isfinite(h[c]))
+      h[c] = 0.0;
+    m[c]->mHighGuess[s] = h[c];
+    m[c]->mPrevStageOut[s] = o;
+    result[c] = {o, bp[c]};
+  }
 }
 
 // Stage gain from the tuning exponent; no lower bound.

@@ -20,17 +20,31 @@ public:
   }
   // The same with an explicit table set.
   template <class Lut>
-  inline double process(const Lut& lut, double x, double g, double res, int poles,
-                        double analog, double drift) noexcept;
+  double process(const Lut& lut, double x, double g, double res, int poles, double analog,
+                 double drift) noexcept
+  {
+    WaspFilter* const lane[1] = {this};
+    double y;
+    processLanes<1>(lane, lut, &x, &g, &res, poles, analog, drift, &y);
+    return y;
+  }
+  // N instances (N = 1 or 2) side by side, each lane exactly its own process(); a lane whose
+  // tuning is negligible passes its input through. SkipZeroTerms = false: the full form at Analog 0.
+  template <int N, bool SkipZeroTerms = true, class Lut>
+  static void processLanes(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                           const double* res, int poles, double analog, double drift, double* out) noexcept;
 
   // Stage saturator: 0.333333 T(3u) + b T(u^2), u = a x; writes d/dx into deriv.
   template <class Lut>
-  static double cmosHybrid(const Lut& lut, double x, double a, double b, double& deriv) noexcept
+  [[gnu::always_inline]] static double cmosHybrid(const Lut& lut, double x, double a, double b,
+                                                  double& deriv) noexcept
   {
     const double u = x * a;
-    const double result = kOddShare * lut.tanhLookup(3.0 * u) + b * lut.tanhLookup(u * u);
-    deriv = a * (lut.sech2Lookup(3.0 * u) + 2.0 * b * u * lut.sech2Lookup(u * u));
-    return result;
+    double s3, s2;
+    const double t3 = tanhHybrid(lut, 3.0 * u, s3);
+    const double t2 = tanhHybrid(lut, u * u, s2);
+    deriv = a * (s3 + 2.0 * b * u * s2);
+    return kOddShare * t3 + b * t2;
   }
   static double cmosHybrid(double x, double a, double b, double& deriv) noexcept
   {
@@ -69,46 +83,98 @@ private:
       deriv = cd * f;
       return cv * f;
     }
+    // With A a zero and no sag the compression factor is exactly 1 (cv is always finite).
+    static bool isPlain(double sag) noexcept { return sag == 1.0; }
+    template <class Lut>
+    static double plain(const Lut& lut, double x, const qvdsp::SvfCall& call, double& deriv) noexcept
+    {
+      return cmosHybrid(lut, x, call.drive, call.even, deriv);
+    }
   };
+  // ZeroA: the analog amount is a zero; P, beta and the second stage's offset are zero terms
+  // (B = 1 exactly, the rest adds zeros).
+  template <int N, bool ZeroA, class Lut>
+  static void lanes(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                    const double* res, int poles, double A, double drift, double* out) noexcept;
 };
 
-template <class Lut>
-inline double WaspFilter::process(const Lut& lut, double x, double g, double res, int poles,
-                                  double analog, double drift) noexcept
+template <int N, bool SkipZeroTerms, class Lut>
+inline void WaspFilter::processLanes(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                                     const double* res, int poles, double analog, double drift,
+                                     double* out) noexcept
 {
   using namespace qvdsp;
-  const double xin = x + kDenormalGuard;
-  if (g < kEarlyReturnTuning)
-    return xin;
+  static_assert(N == 1 || N == 2);
+  if constexpr (N == 2)
+  {
+    if (g[0] < kEarlyReturnTuning || g[1] < kEarlyReturnTuning)
+    {
+      for (int c = 0; c < 2; ++c)
+        processLanes<1, SkipZeroTerms>(f + c, lut, x + c, g + c, res + c, poles, analog, drift, out + c);
+      return;
+    }
+  }
+  else if (g[0] < kEarlyReturnTuning)
+  {
+    out[0] = x[0] + kDenormalGuard;
+    return;
+  }
   const double A = analogAmount(analog);
-  advanceAnalogDrift<kSvfStages>(*this, kDrift, A, drift);
+  if (SkipZeroTerms && A == 0.0)
+    lanes<N, true>(f, lut, x, g, res, poles, A, drift, out);
+  else
+    lanes<N, false>(f, lut, x, g, res, poles, A, drift, out);
+}
 
-  const double P = lut.tanhLookup(1.8 * std::fabs(mPrevStageOut[0]));
-  const double G = g / (g + 1.0);
-  const double Gc = minOr(G, kSvfMaxWarpedGain);
-  SvfCall call{};
-  call.k = 2.0 * (1.0 - minOr(res, 0.99));
-  call.budget = 2 + (poles > 2 ? 1 : 0) + (res > 0.75 ? 1 : 0) + (Gc > 0.45 ? 1 : 0);
-  const double U = xin * (1.0 + 0.18 * res) * (1.0 + 0.075 * A * (1.0 - Gc)) / (1.0 + 0.6 * res) /
-                   (1.0 + 0.25 * res);
-  call.beta = 0.12 * A * lut.tanhLookup(1.8 * U);
-  call.drive = 1.0 + 0.3 * A;
-  call.even = 0.07 + 0.08 * A;
-  call.blend = 0.065 * A;
-  call.A = A;
-  const double B = 1.0 + A * 0.35 * 0.12 * P;
-  auto stageGain = [&](int s) noexcept {
-    return svfStageGain(lut, Gc, B, mMismatchGain[s], 0.9 * A,
-                        mDriftWalk[s] + 0.3 * drift * A + mMismatchExp[s] * 0.9 * A);
-  };
+template <int N, bool ZeroA, class Lut>
+inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                              const double* res, int poles, double A, double drift, double* out) noexcept
+{
+  using namespace qvdsp;
+  SvfCall call[N];
+  double U[N], gS0[N], gS1[N];
+  for (int c = 0; c < N; ++c)
+  {
+    WaspFilter& m = *f[c];
+    advanceAnalogDrift<kSvfStages>(m, kDrift, A, drift);
+    const double xin = x[c] + kDenormalGuard;
+    const double G = g[c] / (g[c] + 1.0);
+    const double Gc = minOr(G, kSvfMaxWarpedGain);
+    call[c] = {};
+    call[c].k = 2.0 * (1.0 - minOr(res[c], 0.99));
+    call[c].budget = 2 + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (Gc > 0.45 ? 1 : 0);
+    U[c] = xin * (1.0 + 0.18 * res[c]) * (1.0 + 0.075 * A * (1.0 - Gc)) / (1.0 + 0.6 * res[c]) /
+           (1.0 + 0.25 * res[c]);
+    call[c].beta = ZeroA ? 0.0 : 0.12 * A * lut.tanhLookup(1.8 * U[c]);
+    call[c].drive = 1.0 + 0.3 * A;
+    call[c].even = 0.07 + 0.08 * A;
+    call[c].blend = 0.065 * A;
+    call[c].A = A;
+    const double B = ZeroA ? 1.0 : 1.0 + A * 0.35 * 0.12 * lut.tanhLookup(1.8 * std::fabs(m.mPrevStageOut[0]));
+    auto stageGain = [&](int s) noexcept {
+      return svfStageGain(lut, Gc, B, m.mMismatchGain[s], 0.9 * A,
+                          m.mDriftWalk[s] + 0.3 * drift * A + m.mMismatchExp[s] * 0.9 * A);
+    };
+    gS0[c] = stageGain(0);
+    gS1[c] = poles >= 3 ? stageGain(1) : 0.0;
+  }
 
-  double y = solveSvfStage<Saturator>(*this, lut, call, 0.022, 0, U, stageGain(0)).out;
+  SvfStageResult r[N];
+  solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.022, 0, U, gS0, r);
+  double y[N];
+  for (int c = 0; c < N; ++c)
+    y[c] = r[c].out;
   if (poles >= 3)
   {
-    const double gS1 = stageGain(1);
-    const double V = y + (1.0 + 0.5 * std::fabs(y)) * (A * 0.65 * 0.08) *
-                             lut.tanhLookup(U * (1.0 + 1.5 * std::fabs(y)));
-    y = 0.7 * solveSvfStage<Saturator>(*this, lut, call, 0.022, 1, V, gS1).out;
+    double V[N];
+    for (int c = 0; c < N; ++c)
+      V[c] = ZeroA ? y[c]
+                   : y[c] + (1.0 + 0.5 * std::fabs(y[c])) * (A * 0.65 * 0.08) *
+                                lut.tanhLookup(U[c] * (1.0 + 1.5 * std::fabs(y[c])));
+    solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.022, 1, V, gS1, r);
+    for (int c = 0; c < N; ++c)
+      y[c] = 0.7 * r[c].out;
   }
-  return lut.tanhLookup((1.0 + 0.7 * A * 0.14) * y) / (1.0 + 0.145 * A);
+  for (int c = 0; c < N; ++c)
+    out[c] = lut.tanhLookup((1.0 + 0.7 * A * 0.14) * y[c]) / (1.0 + 0.145 * A);
 }

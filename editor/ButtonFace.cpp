@@ -1,5 +1,6 @@
 #include "ButtonFace.h"
 
+#include "EditorFont.h"
 #include "platform/graphics/IGraphics.h"
 
 using namespace iplug::igraphics;
@@ -16,7 +17,7 @@ void ButtonFace::draw(IGraphics& g, const IRECT& b, bool selected, const char* l
   g.PathFill(gradient, IFillOptions(EFillRule::Winding, false), nullptr);
   g.DrawRoundRect(IColor(255, 15, 15, 15), b, kCornerRadius, nullptr, 1.f);
 
-  const IText style(16.f, selected ? IColor(255, 20, 20, 20) : IColor(255, 220, 220, 220), "Roboto-Regular",
+  const IText style(16.f, selected ? IColor(255, 20, 20, 20) : IColor(255, 220, 220, 220), kFontID,
                     EAlign::Center, EVAlign::Middle, 0.f, IColor(255, 255, 255, 255), IColor(255, 0, 0, 0));
   if (label && *label)
     g.DrawText(style, label, b, nullptr);

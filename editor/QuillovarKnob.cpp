@@ -1,6 +1,7 @@
 #include "QuillovarKnob.h"
 
 #include "DiagnosticLine.h"
+#include "EditorFont.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/plug/IParam.h"
 #include "plugin/QuillovarDefs.h"
@@ -39,7 +40,7 @@ QuillovarKnob::QuillovarKnob(const IRECT& bounds, int paramIdx)
   : IControl(bounds, kNoParameter, nullptr)
 {
   SetParamIdx(paramIdx, 0);
-  mText = IText(18.f, IColor(255, 240, 240, 240), "Roboto-Regular", EAlign::Center, EVAlign::Middle, 0.f,
+  mText = IText(18.f, IColor(255, 240, 240, 240), kFontID, EAlign::Center, EVAlign::Middle, 0.f,
                 IColor(255, 255, 255, 255), IColor(255, 0, 0, 0));
   mDisablePrompt = false;
 }

@@ -1,5 +1,6 @@
 #include "QuillovarLayout.h"
 
+#include "EditorFont.h"
 #include "ModelButton.h"
 #include "QuillovarVersion.h"
 #include "QuillovarKnob.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr float kMinDrawScale = 0.75f;
 constexpr float kMaxDrawScale = 2.0f;
 constexpr float kResizerSize = 18.f; // window px
-constexpr const char* kFontID = "Roboto-Regular";
 } // namespace
 
 void redrawAnimationFunc(IControl* pCaller)

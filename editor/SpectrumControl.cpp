@@ -1,5 +1,7 @@
 #include "SpectrumControl.h"
 
+#include "EditorFont.h"
+
 #include "platform/graphics/IGEditorDelegate.h"
 #include "platform/graphics/IGraphics.h"
 
@@ -160,7 +162,7 @@ void SpectrumControl::Draw(IGraphics& g)
   }
   g.PathStroke(IColor(255, 255, 160, 0), 2.5f, IStrokeOptions(), nullptr);
 
-  const IText labelStyle(14.f, IColor(255, 150, 150, 150), "Roboto-Regular", EAlign::Center, EVAlign::Middle);
+  const IText labelStyle(14.f, IColor(255, 150, 150, 150), kFontID, EAlign::Center, EVAlign::Middle);
   const struct { float x; const char* text; } labels[] = {{L, "20"}, {x100(b), "100"}, {x1k(b), "1k"}, {x10k(b), "10k"}, {R, "20k"}};
   for (const auto& l : labels)
     g.DrawText(labelStyle, l.text, IRECT(l.x - 15.f, B - 16.f, l.x - 15.f + 30.f, B + 2.f), nullptr);

@@ -80,11 +80,10 @@ struct ModelCall<SEMFilter>
   static void step(SEMFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
                    const double* resMod, int, bool fourPole, double A, double drift, double* y) noexcept
   {
+    double Q[N];
     for (int c = 0; c < N; ++c)
-    {
-      const double Q = 1.0 / std::max(2.0 * (1.0 - std::min(resMod[c], 0.99)), 0.02);
-      y[c] = f[c]->process(lut, x[c], g[c], Q, fourPole, A, drift);
-    }
+      Q[c] = 1.0 / std::max(2.0 * (1.0 - std::min(resMod[c], 0.99)), 0.02);
+    SEMFilter::processLanes<N>(f, lut, x, g, Q, fourPole, A, drift, y);
   }
 };
 
@@ -111,8 +110,10 @@ struct ModelCall<WaspFilter>
   static void step(WaspFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
                    const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
   {
+    double res[N];
     for (int c = 0; c < N; ++c)
-      y[c] = f[c]->process(lut, x[c], g[c], std::min(resMod[c], 0.99), poles, A, drift);
+      res[c] = std::min(resMod[c], 0.99);
+    WaspFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
   }
 };
 } // namespace

@@ -194,6 +194,8 @@ BENCHMARK(BM_Model<MoogFilter>)->Apply(modelArgs);
 BENCHMARK(BM_Model<ProphetFilter>)->Apply(modelArgs);
 BENCHMARK(BM_ModelPair<MoogFilter>)->Apply(modelArgs);
 BENCHMARK(BM_ModelPair<ProphetFilter>)->Apply(modelArgs);
+BENCHMARK(BM_ModelPair<SEMFilter>)->Apply(modelArgs);
+BENCHMARK(BM_ModelPair<WaspFilter>)->Apply(modelArgs);
 BENCHMARK(BM_Model<SEMFilter>)->Apply(modelArgs);
 BENCHMARK(BM_Model<WaspFilter>)->Apply(modelArgs);
 BENCHMARK(BM_BaselineCopyUpDown);

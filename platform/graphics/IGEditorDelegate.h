@@ -9,6 +9,7 @@
 #include "../plug/IEditorDelegate.h"
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace iplug::igraphics {
 
@@ -42,12 +43,18 @@ public:
   int GetLastHeight() const { return mLastHeight; }
   float GetLastScale() const { return mLastScale; }
 
+  // The bundle and application-group identifiers that MakeGraphics stores in the graphics; the
+  // plug-in's base takes them from its configuration ("" until then).
+  const std::string& GetBundleID() const { return mBundleID; }
+  const std::string& GetAppGroupID() const { return mAppGroupID; }
+
 protected:
   struct GraphicsDeleter { void operator()(IGraphics* g) const; };
   std::unique_ptr<IGraphics, GraphicsDeleter> mGraphics;
   int mLastWidth = 0;
   int mLastHeight = 0;
   float mLastScale = 0.f;
+  std::string mBundleID, mAppGroupID;
 };
 
 } // namespace iplug::igraphics

@@ -198,29 +198,6 @@ IControl* IGraphics::GetControl(int idx) const
   return idx >= 0 && idx < NControls() ? mControls[static_cast<size_t>(idx)].get() : nullptr;
 }
 
-IControl* IGraphics::GetControlWithTag(int tag) const
-{
-  if (tag == kNoTag)
-    return nullptr;
-  for (const auto& c : mControls)
-    if (c->GetTag() == tag)
-      return c.get();
-  return nullptr;
-}
-
-void IGraphics::RemoveAllControls()
-{
-  if (mCache)
-    for (auto& b : mCache->backdrops)
-      b->valid = false;
-  mDrawOrder.clear();
-  CancelTextEntry();
-  ReleaseCapture();
-  mMouseOverControl = nullptr;
-  mCornerResizer.reset();
-  mControls.clear();
-}
-
 void IGraphics::UpdatePeers(IControl* pCaller, int callerValIdx)
 {
   if (!pCaller)
@@ -475,13 +452,6 @@ void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, floa
   PathStroke(color, thickness, IStrokeOptions(), pBlend);
 }
 
-void IGraphics::DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* pBlend, float thickness)
-{
-  PathClear();
-  PathCircle(cx, cy, r);
-  PathStroke(color, thickness, IStrokeOptions(), pBlend);
-}
-
 void IGraphics::FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* pBlend)
 {
   PathClear();
@@ -497,13 +467,6 @@ void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, 
   PathLineTo(x3, y3);
   PathClose();
   PathFill(color, IFillOptions(), pBlend);
-}
-
-void IGraphics::DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, const IBlend* pBlend, float thickness)
-{
-  PathClear();
-  PathArc(cx, cy, r, a1, a2);
-  PathStroke(color, thickness, IStrokeOptions(), pBlend);
 }
 
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend)
@@ -610,10 +573,6 @@ void IGraphics::PathClear() { if (mVG) nvgBeginPath(mVG); }
 void IGraphics::PathClose() { if (mVG) nvgClosePath(mVG); }
 void IGraphics::PathMoveTo(float x, float y) { if (mVG) nvgMoveTo(mVG, x, y); }
 void IGraphics::PathLineTo(float x, float y) { if (mVG) nvgLineTo(mVG, x, y); }
-void IGraphics::PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2)
-{
-  if (mVG) nvgBezierTo(mVG, c1x, c1y, c2x, c2y, x2, y2);
-}
 void IGraphics::PathRect(const IRECT& b) { if (mVG) nvgRect(mVG, b.L, b.T, b.W(), b.H()); }
 void IGraphics::PathRoundRect(const IRECT& b, float r)
 {
@@ -622,7 +581,6 @@ void IGraphics::PathRoundRect(const IRECT& b, float r)
   else nvgRoundedRect(mVG, b.L, b.T, b.W(), b.H(), r);
 }
 void IGraphics::PathCircle(float cx, float cy, float r) { if (mVG) nvgCircle(mVG, cx, cy, r); }
-void IGraphics::PathEllipse(const IRECT& b) { if (mVG) nvgEllipse(mVG, b.MW(), b.MH(), 0.5f * b.W(), 0.5f * b.H()); }
 void IGraphics::PathArc(float cx, float cy, float r, float a1, float a2)
 {
   if (mVG) nvgArc(mVG, cx, cy, r, ArcAngle(a1), ArcAngle(a2), a2 >= a1 ? NVG_CW : NVG_CCW);
@@ -651,12 +609,6 @@ void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStro
   if (!options.mPreserve)
     nvgBeginPath(mVG);
 }
-
-void IGraphics::PathTransformSave() { if (mVG) nvgSave(mVG); }
-void IGraphics::PathTransformRestore() { if (mVG) nvgRestore(mVG); }
-void IGraphics::PathTransformTranslate(float x, float y) { if (mVG) nvgTranslate(mVG, x, y); }
-void IGraphics::PathTransformScale(float s) { if (mVG) nvgScale(mVG, s, s); }
-void IGraphics::PathTransformRotate(float degrees) { if (mVG) nvgRotate(mVG, degrees * kDegToRad); }
 
 // ---- cursor and value entry ----
 
@@ -1245,8 +1197,8 @@ void IGraphics::ReleaseDrawContext()
 IGraphics* MakeGraphics(IGEditorDelegate& dlg, int width, int height, int fps, float scale)
 {
   auto* g = new IGraphics(dlg, width, height, fps, scale);
-  g->SetBundleID("com.varnobel.vst3.QUILLOVAR");
-  g->SetAppGroupID("group.com.varnobel.QUILLOVAR");
+  g->SetBundleID(dlg.GetBundleID().c_str());
+  g->SetAppGroupID(dlg.GetAppGroupID().c_str());
   g->SetSharedResourcesSubPath("quillovar");
   return g;
 }

@@ -65,9 +65,7 @@ public:
                            const IColor& dragColor = COLOR_BLACK, float size = 20.f);
   int NControls() const { return static_cast<int>(mControls.size()); }
   IControl* GetControl(int idx) const;
-  IControl* GetControlWithTag(int tag) const;
   ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
-  void RemoveAllControls();
   // Gives (value) to every control bound to paramIdx except pCaller, through SetValueFromDelegate.
   void UpdatePeers(IControl* pCaller, int callerValIdx);
   void SetAllControlsDirty();
@@ -106,11 +104,8 @@ public:
   virtual void DrawRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f, const IBlend* pBlend = nullptr, float thickness = 1.f);
   virtual void FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f, const IBlend* pBlend = nullptr);
   virtual void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* pBlend = nullptr, float thickness = 1.f);
-  virtual void DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* pBlend = nullptr, float thickness = 1.f);
   virtual void FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* pBlend = nullptr);
   virtual void FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3, const IBlend* pBlend = nullptr);
-  // Arc angles in degrees, 0 at twelve o'clock, clockwise.
-  virtual void DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, const IBlend* pBlend = nullptr, float thickness = 1.f);
   // Aligned in bounds by the style; empty or null text draws nothing.
   virtual void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend = nullptr);
   // Width of str in editor pixels; bounds gets the text's box aligned as DrawText would place it.
@@ -132,20 +127,14 @@ public:
   virtual void PathClose();
   virtual void PathMoveTo(float x, float y);
   virtual void PathLineTo(float x, float y);
-  virtual void PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2);
   void PathRect(const IRECT& bounds);
   void PathRoundRect(const IRECT& bounds, float cornerRadius = 0.f);
   void PathCircle(float cx, float cy, float r);
-  void PathEllipse(const IRECT& bounds);
-  void PathArc(float cx, float cy, float r, float a1, float a2); // degrees as DrawArc
+  // Angles in degrees, 0 at twelve o'clock, clockwise.
+  void PathArc(float cx, float cy, float r, float a1, float a2);
   // The path is emptied afterwards unless the options preserve it.
   virtual void PathFill(const IPattern& pattern, const IFillOptions& options = IFillOptions(), const IBlend* pBlend = nullptr);
   virtual void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options = IStrokeOptions(), const IBlend* pBlend = nullptr);
-  void PathTransformSave();
-  void PathTransformRestore();
-  void PathTransformTranslate(float x, float y);
-  void PathTransformScale(float s);
-  void PathTransformRotate(float degrees);
 
   // ---- cursor and value entry ----
   virtual void HideMouseCursor(bool hide = true, bool lock = true);
@@ -259,8 +248,9 @@ private:
   IRECT mLastEntryRect;      // value entry drawn in the last frame
 };
 
-// Creates the editor's graphics object and stores the bundle identifier, the application-group
-// identifier and the shared-resources sub-folder "quillovar" in it. The caller owns the result.
+// Creates the editor's graphics object and stores the delegate's bundle identifier and
+// application-group identifier and the shared-resources sub-folder "quillovar" in it. The caller
+// owns the result.
 IGraphics* MakeGraphics(IGEditorDelegate& dlg, int width, int height, int fps = 60, float scale = 1.f);
 
 } // namespace iplug::igraphics

@@ -26,17 +26,6 @@ void ITextControl::OnAttached()
     SetBoundsBasedOnStr();
 }
 
-void ITextControl::SetStr(const char* str)
-{
-  const std::string s = str ? str : "";
-  if (s != mStr) {
-    mStr = s;
-    if (mSetBoundsBasedOnStr)
-      SetBoundsBasedOnStr();
-    SetDirty(false);
-  }
-}
-
 void ITextControl::SetBoundsBasedOnStr()
 {
   IGraphics* g = GetUI();

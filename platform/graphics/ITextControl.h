@@ -11,7 +11,6 @@ public:
                const IColor& bgColor = COLOR_TRANSPARENT, bool setBoundsBasedOnStr = false);
   void Draw(IGraphics& g) override;
   void OnAttached() override;
-  void SetStr(const char* str);
   const char* GetStr() const { return mStr.c_str(); }
   void SetBoundsBasedOnStr();
 

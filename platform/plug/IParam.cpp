@@ -120,15 +120,6 @@ void IParam::SetDisplayText(double value, const char* text)
   mDisplayTexts.push_back(entry);
 }
 
-const char* IParam::GetDisplayTextAtIdx(int idx, double* value) const
-{
-  if (idx < 0 || idx >= NDisplayTexts())
-    return nullptr;
-  if (value)
-    *value = mDisplayTexts[static_cast<size_t>(idx)].value;
-  return mDisplayTexts[static_cast<size_t>(idx)].text;
-}
-
 const char* IParam::GetDisplayText(double value) const
 {
   for (const auto& entry : mDisplayTexts)

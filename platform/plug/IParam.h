@@ -110,8 +110,6 @@ public:
   int GetDisplayPrecision() const { return mDisplayPrecision; }
   const Shape& GetShape() const { return mShape; }
   int NDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }
-  // Text i and its value; nullptr when i is out of range.
-  const char* GetDisplayTextAtIdx(int idx, double* value = nullptr) const;
   // The display text attached to exactly this plain value, or nullptr.
   const char* GetDisplayText(double value) const;
 

@@ -27,6 +27,8 @@ IPluginBase::IPluginBase(int nParams, const Config& config)
   , mDoesMIDIOut(config.plugDoesMidiOut)
   , mPresets(static_cast<size_t>(std::max(0, config.nPresets)))
 {
+  mBundleID = Text(config.bundleID);
+  mAppGroupID = Text(config.appGroupID);
   // The configuration's text pointers need not outlive the constructor.
   mConfig.pluginName = mConfig.productName = mConfig.mfrName = "";
   mConfig.channelIOStr = mConfig.bundleID = mConfig.appGroupID = "";
@@ -69,15 +71,6 @@ int IPluginBase::UnserializeState(const IByteChunk& chunk, int startPos)
   if (pos >= 0)
     OnRestoreState();
   return pos;
-}
-
-bool IPluginBase::MakePresetFromCurrent(int idx)
-{
-  if (idx < 0 || idx >= NPresets())
-    return false;
-  IByteChunk& chunk = mPresets[static_cast<size_t>(idx)];
-  chunk.Clear();
-  return SerializeState(chunk);
 }
 
 bool IPluginBase::RestorePreset(int idx)

@@ -37,8 +37,6 @@ public:
   virtual int UnserializeState(const IByteChunk& chunk, int startPos);
 
   int NPresets() const { return static_cast<int>(mPresets.size()); }
-  // Stores the current state in preset slot idx; false for a slot that does not exist.
-  bool MakePresetFromCurrent(int idx);
   // Loads preset slot idx through UnserializeState; false for a missing or empty slot.
   bool RestorePreset(int idx);
 

@@ -99,6 +99,15 @@ TEST(Layout, ControlsInOrderWithTheirRectanglesParametersAndTexts)
   EXPECT_TRUE(g.HasFont("Roboto-Regular"));
 }
 
+TEST(Layout, GraphicsCarryTheConfiguredBundleAndGroupIdentifiers)
+{
+  EditorHarness h;
+  const iplug::Config config = Quillovar::MakeConfig();
+  EXPECT_EQ(h.ui().GetBundleID(), config.bundleID);
+  EXPECT_EQ(h.ui().GetAppGroupID(), config.appGroupID);
+  EXPECT_EQ(h.ui().GetSharedResourcesSubPath(), "quillovar");
+}
+
 TEST(Layout, ControlsShowTheParameterValuesWhenOpened)
 {
   EditorHarness h;

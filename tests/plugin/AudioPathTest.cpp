@@ -578,7 +578,7 @@ TEST_P(DCBlocker, ItsCornerIsAt5HzAtEveryRate)
   };
   const double ratio = gainAt(5.0) / gainAt(200.0);
   const double expected = (1.0 / std::sqrt(2.0)) * std::sqrt(1.0 + (5.0 / 200.0) * (5.0 / 200.0));
-  EXPECT_NEAR(ratio, expected, 0.01) << "rate " << rate;
+  EXPECT_NEAR(ratio, expected, 0.002) << "rate " << rate;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DCBlocker, ::testing::Values(44100.0, 48000.0, 96000.0),
