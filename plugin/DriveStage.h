@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/FastMathLUT.h"
-#include "plugin/FilterModel.h"
+#include "plugin/QuillovarDefs.h"
 
 #include <cmath>
 

@@ -1,6 +1,8 @@
 #pragma once
 // The plug-in class: one object per host instance, owning all processing state.
 #include "platform/vst3/IPlugVST3.h"
+#include "plugin/IFilterDisplay.h"
+#include "plugin/QuillovarDefs.h"
 
 #include "dsp/DspConstants.h"
 #include "dsp/MoogFilter.h"
@@ -8,7 +10,6 @@
 #include "dsp/ProphetFilter.h"
 #include "dsp/SEMFilter.h"
 #include "dsp/WaspFilter.h"
-#include "plugin/FilterModel.h"
 
 #include <atomic>
 #include <complex>
@@ -16,23 +17,6 @@
 #include <limits>
 #include <vector>
 
-enum EParams {
-  kCutoff = 0,
-  kResonance,
-  kModel,
-  kInput,
-  kDrive,
-  kMix,
-  kOutput,
-  kPoles,
-  kAnalog,
-  kBypass,
-  kNumParams
-};
-
-
-inline constexpr int kFFTOrder = 11;
-inline constexpr int kFFTSize = 1 << kFFTOrder;  // analysis length; bin spacing = sample rate / 2048
 inline constexpr int kNumSpectrumSlots = 4;      // spectrum hand-over ring, one slot always free
 // Write, advance, read over 9 slots delays the dry signal by 8 frames, the lag of the up- and
 // down-sampling filters, so dry and wet add without comb filtering.
@@ -45,17 +29,8 @@ struct DCBlocker {
   double coeff; // pole, set from the sample rate by the resets
 };
 
-class Quillovar final : public iplug::IPlugVST3 {
+class Quillovar final : public iplug::IPlugVST3, public IFilterDisplay {
 public:
-  // The editor's snapshot of the filter settings; each field is loaded on its own.
-  struct FilterDisplayState {
-    float cutoffHz;    // Hz
-    float resonance;   // percent, 0..100
-    int model;         // EFilterModel
-    bool fourPole;
-    double sampleRate; // Hz
-  };
-
   explicit Quillovar(const iplug::InstanceInfo& info);
   ~Quillovar() override;
 
@@ -79,12 +54,10 @@ public:
   // Audio thread: one output value per frame into the analysis FIFO.
   void pushNextSampleIntoFFT(float sample);
 
-  // Editor thread: the newest spectrum frame, kFFTSize floats, valid for the object's lifetime.
-  const float* getFFTData() const;
-  // Any thread.
-  FilterDisplayState getFilterDisplayState() const;
-  // Any thread: linear magnitude (1 = 0 dB, never below 1e-5) of the displayed response at freqHz.
-  float getFilterMagnitudeAtFreq(float freqHz, const FilterDisplayState& state) const;
+  // The display's reads (IFilterDisplay).
+  const float* getFFTData() const override;
+  FilterDisplayState getFilterDisplayState() const override;
+  float getFilterMagnitudeAtFreq(float freqHz, const FilterDisplayState& state) const override;
 
   // The configuration record handed to the platform.
   static iplug::Config MakeConfig();
