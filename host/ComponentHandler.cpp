@@ -5,9 +5,9 @@ using namespace Steinberg::Vst;
 
 namespace qvhost {
 
-tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API ComponentHandler::queryInterface(const TUID _iid, void** obj)
 {
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IComponentHandler::iid)) {
+  if (FUnknownPrivate::iidEqual(_iid, FUnknown::iid) || FUnknownPrivate::iidEqual(_iid, IComponentHandler::iid)) {
     *obj = static_cast<IComponentHandler*>(this);
     return kResultOk;
   }

@@ -16,7 +16,7 @@ public:
   };
 
   virtual ~ComponentHandler() = default;
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override;
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;

@@ -4,9 +4,9 @@ using namespace Steinberg;
 
 namespace qvhost {
 
-tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API HostApplication::queryInterface(const TUID _iid, void** obj)
 {
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid)) {
+  if (FUnknownPrivate::iidEqual(_iid, FUnknown::iid) || FUnknownPrivate::iidEqual(_iid, Vst::IHostApplication::iid)) {
     *obj = static_cast<Vst::IHostApplication*>(this);
     return kResultOk;
   }

@@ -7,9 +7,9 @@ using namespace Steinberg;
 
 namespace qvhost {
 
-tresult PLUGIN_API MemoryStream::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API MemoryStream::queryInterface(const TUID _iid, void** obj)
 {
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IBStream::iid)) {
+  if (FUnknownPrivate::iidEqual(_iid, FUnknown::iid) || FUnknownPrivate::iidEqual(_iid, IBStream::iid)) {
     addRef();
     *obj = static_cast<IBStream*>(this);
     return kResultOk;

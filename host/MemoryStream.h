@@ -26,7 +26,7 @@ public:
   int64_t position() const { return mPos; }
   void rewind() { mPos = 0; }
 
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override;
   Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefCount; }
   Steinberg::uint32 PLUGIN_API release() override { return --mRefCount; }
   Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;

@@ -5,9 +5,9 @@ using namespace Steinberg::Vst;
 
 namespace qvhost {
 
-tresult PLUGIN_API ParameterChanges::Queue::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API ParameterChanges::Queue::queryInterface(const TUID _iid, void** obj)
 {
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IParamValueQueue::iid)) {
+  if (FUnknownPrivate::iidEqual(_iid, FUnknown::iid) || FUnknownPrivate::iidEqual(_iid, IParamValueQueue::iid)) {
     *obj = static_cast<IParamValueQueue*>(this);
     return kResultOk;
   }
@@ -37,9 +37,9 @@ void ParameterChanges::add(ParamID id, ParamValue value, int32 sampleOffset)
   addParameterData(id, index)->addPoint(sampleOffset, value, index);
 }
 
-tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API ParameterChanges::queryInterface(const TUID _iid, void** obj)
 {
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IParameterChanges::iid)) {
+  if (FUnknownPrivate::iidEqual(_iid, FUnknown::iid) || FUnknownPrivate::iidEqual(_iid, IParameterChanges::iid)) {
     *obj = static_cast<IParameterChanges*>(this);
     return kResultOk;
   }

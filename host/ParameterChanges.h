@@ -14,7 +14,7 @@ public:
   public:
     explicit Queue(Steinberg::Vst::ParamID id) : mId(id) {}
     virtual ~Queue() = default;
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
@@ -41,7 +41,7 @@ public:
   void clear() { mQueues.clear(); }
   bool empty() const { return mQueues.empty(); }
 
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override;
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
   Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }

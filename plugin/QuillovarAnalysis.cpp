@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 
 namespace
 {
@@ -25,13 +26,13 @@ void Quillovar::buildAnalysisTables()
     for (int b = 0; b < kFFTOrder; ++b)
       if (i & (1 << b))
         r |= 1 << (kFFTOrder - 1 - b);
-    mBitReverse[i] = r;
+    mBitReverse[static_cast<std::size_t>(i)] = r;
   }
   mTwiddles.resize(kFFTSize / 2);
   for (int k = 0; k < kFFTSize / 2; ++k)
   {
     const double a = k * (-2.0 * 3.141592653589793) * (1.0 / kFFTSize);
-    mTwiddles[k] = {std::cos(a), std::sin(a)};
+    mTwiddles[static_cast<std::size_t>(k)] = {std::cos(a), std::sin(a)};
   }
 }
 
@@ -41,7 +42,7 @@ void Quillovar::buildAnalysisWindow()
   for (int i = 0; i < kFFTSize; ++i)
   {
     const float c = std::cos(static_cast<float>(i) * kTwoPi / 2047.0f);
-    mWindow[i] = (1.0f - c) * 0.5f;
+    mWindow[static_cast<std::size_t>(i)] = (1.0f - c) * 0.5f;
   }
 }
 
@@ -53,7 +54,7 @@ void Quillovar::pushNextSampleIntoFFT(float sample)
     mFifoIndex = 0;
   }
   // One non-finite sample would poison every later frame through the smoothing.
-  mFifo[mFifoIndex++] = std::isfinite(sample) ? sample : 0.0f;
+  mFifo[static_cast<std::size_t>(mFifoIndex++)] = std::isfinite(sample) ? sample : 0.0f;
 }
 
 void Quillovar::computeSpectrumFrame()

@@ -118,7 +118,7 @@ void Quillovar::OnRestoreState()
   for (int i = 0; i < kNumParams; ++i)
   {
     const double n = normalizedOf(*GetParam(i));
-    if (iplug::VST3Parameter* hostParam = getParameter(i))
+    if (iplug::VST3Parameter* hostParam = getParameter(static_cast<Steinberg::Vst::ParamID>(i)))
       hostParam->setNormalized(n);
   }
   for (int i = 0; i < kNumParams; ++i)

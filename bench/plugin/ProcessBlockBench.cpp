@@ -28,7 +28,7 @@ struct Rig
       in[c].resize(static_cast<size_t>(frames));
       out[c].resize(static_cast<size_t>(frames));
       for (int i = 0; i < frames; ++i) // a sawtooth at about -12 dBFS, a fifth apart per channel
-        in[c][i] = 0.25 * (2.0 * std::fmod(i * (110.0 * (1.0 + 0.5 * c)) / kRate, 1.0) - 1.0);
+        in[c][static_cast<size_t>(i)] = 0.25 * (2.0 * std::fmod(i * (110.0 * (1.0 + 0.5 * c)) / kRate, 1.0) - 1.0);
       inPtr[c] = in[c].data();
       outPtr[c] = out[c].data();
     }

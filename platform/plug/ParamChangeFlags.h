@@ -2,6 +2,7 @@
 // One flag per parameter, raised on the audio thread when process() changed the parameter and taken
 // on the main thread by the open editor's frame. Sized once: nothing grows while no editor takes them.
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 namespace iplug {
@@ -15,12 +16,12 @@ public:
   void Raise(int paramIdx) noexcept
   {
     if (paramIdx >= 0 && paramIdx < mSize)
-      mFlags[paramIdx].store(true, std::memory_order_release);
+      mFlags[static_cast<std::size_t>(paramIdx)].store(true, std::memory_order_release);
   }
   // Main thread: true when the flag was raised since it was last taken (or cleared).
   bool Take(int paramIdx) noexcept
   {
-    return paramIdx >= 0 && paramIdx < mSize && mFlags[paramIdx].exchange(false, std::memory_order_acquire);
+    return paramIdx >= 0 && paramIdx < mSize && mFlags[static_cast<std::size_t>(paramIdx)].exchange(false, std::memory_order_acquire);
   }
   // Main thread: lowers every flag.
   void Clear() noexcept;

@@ -90,21 +90,21 @@ IPlugVST3::~IPlugVST3()
 
 // --- FUnknown ---
 
-tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API IPlugVST3::queryInterface(const TUID _iid, void** obj)
 {
   if (!obj)
     return kInvalidArgument;
   *obj = nullptr;
   void* found = nullptr;
-  if (SameIID(iid, FUnknown::iid) || SameIID(iid, IAudioProcessor::iid))
+  if (SameIID(_iid, FUnknown::iid) || SameIID(_iid, IAudioProcessor::iid))
     found = static_cast<IAudioProcessor*>(this);
-  else if (SameIID(iid, Steinberg::IPluginBase::iid) || SameIID(iid, IComponent::iid))
+  else if (SameIID(_iid, Steinberg::IPluginBase::iid) || SameIID(_iid, IComponent::iid))
     found = static_cast<IComponent*>(this);
-  else if (SameIID(iid, IEditController::iid))
+  else if (SameIID(_iid, IEditController::iid))
     found = static_cast<IEditController*>(&mController);
-  else if (SameIID(iid, IProcessContextRequirements::iid))
+  else if (SameIID(_iid, IProcessContextRequirements::iid))
     found = static_cast<IProcessContextRequirements*>(this);
-  else if (SameIID(iid, IUnitInfo::iid))
+  else if (SameIID(_iid, IUnitInfo::iid))
     found = static_cast<IUnitInfo*>(this);
   if (!found)
     return kNoInterface;
@@ -468,9 +468,9 @@ void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
 
 // --- the controller interface: forwards to the plug-in ---
 
-tresult PLUGIN_API IPlugVST3::Controller::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API IPlugVST3::Controller::queryInterface(const TUID _iid, void** obj)
 {
-  return mOwner.queryInterface(iid, obj);
+  return mOwner.queryInterface(_iid, obj);
 }
 uint32 PLUGIN_API IPlugVST3::Controller::addRef() { return mOwner.addRef(); }
 uint32 PLUGIN_API IPlugVST3::Controller::release() { return mOwner.release(); }

@@ -33,7 +33,7 @@ public:
   ~IPlugVST3() override;
 
   // --- FUnknown: the object starts with one reference ---
-  tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override;
   uint32 PLUGIN_API addRef() override;
   uint32 PLUGIN_API release() override;
 
@@ -126,7 +126,7 @@ private:
   class Controller final : public Steinberg::Vst::IEditController {
   public:
     explicit Controller(IPlugVST3& owner) : mOwner(owner) {}
-    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override;
     uint32 PLUGIN_API addRef() override;
     uint32 PLUGIN_API release() override;
     tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;

@@ -151,8 +151,8 @@ template <class T> void IPlugVST3ProcessorBase::ProcessSamples(ProcessData& data
     double* scratchIn[kScratchChannels];
     double* scratchOut[kScratchChannels];
     for (int c = 0; c < kScratchChannels; ++c) {
-      scratchIn[c] = mScratch.data() + static_cast<size_t>(c) * mScratchFrames;
-      scratchOut[c] = mScratch.data() + static_cast<size_t>(kScratchChannels + c) * mScratchFrames;
+      scratchIn[c] = mScratch.data() + static_cast<size_t>(c) * static_cast<size_t>(mScratchFrames);
+      scratchOut[c] = mScratch.data() + static_cast<size_t>(kScratchChannels + c) * static_cast<size_t>(mScratchFrames);
     }
     for (int pos = 0; pos < nFrames; pos += mScratchFrames) {
       const int n = std::min(mScratchFrames, nFrames - pos);

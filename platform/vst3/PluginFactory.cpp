@@ -64,12 +64,12 @@ bool PluginFactory::registerClass(const PClassInfo2& info, CreateFunc createFunc
   return true;
 }
 
-tresult PLUGIN_API PluginFactory::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API PluginFactory::queryInterface(const TUID _iid, void** obj)
 {
   if (!obj)
     return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
-      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid)) {
+  if (FUnknownPrivate::iidEqual(_iid, FUnknown::iid) || FUnknownPrivate::iidEqual(_iid, IPluginFactory::iid) ||
+      FUnknownPrivate::iidEqual(_iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(_iid, IPluginFactory3::iid)) {
     addRef();
     *obj = static_cast<IPluginFactory3*>(this);
     return kResultOk;
@@ -137,12 +137,12 @@ tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* 
   return kResultOk;
 }
 
-tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString iid, void** obj)
+tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString _iid, void** obj)
 {
   if (!obj)
     return kInvalidArgument;
   *obj = nullptr;
-  if (!cid || !iid)
+  if (!cid || !_iid)
     return kInvalidArgument;
   for (const ClassEntry& entry : mClasses) {
     if (!FUnknownPrivate::iidEqual(entry.info.cid, cid))
@@ -156,7 +156,7 @@ tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString iid, v
     if (!instance)
       return kOutOfMemory;
     // The creation reference goes away here; a failed query thereby destroys the object.
-    const tresult result = instance->queryInterface(iid, obj);
+    const tresult result = instance->queryInterface(_iid, obj);
     instance->release();
     if (result != kResultOk || !*obj) {
       *obj = nullptr;

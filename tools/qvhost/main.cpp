@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     sf_close(in);
     return fail(inPath + ": only mono and stereo files are supported");
   }
-  std::vector<double> interleaved(static_cast<size_t>(inInfo.frames) * channels);
+  std::vector<double> interleaved(static_cast<size_t>(inInfo.frames) * static_cast<size_t>(channels));
   const sf_count_t frames = sf_readf_double(in, interleaved.data(), inInfo.frames);
   sf_close(in);
 
@@ -167,20 +167,22 @@ int main(int argc, char** argv)
   if (!plug.setup(static_cast<double>(inInfo.samplerate), block, bits, channels))
     return fail("the plug-in refused the set-up");
   std::vector<double> outInterleaved(interleaved.size());
-  qvhost::Buffers blockIn(static_cast<size_t>(channels)), blockOut;
+  const size_t nc = static_cast<size_t>(channels);
+  qvhost::Buffers blockIn(nc), blockOut;
   for (sf_count_t pos = 0; pos < frames; pos += block)
   {
     const int n = static_cast<int>(std::min<sf_count_t>(block, frames - pos));
-    for (int c = 0; c < channels; ++c)
+    const size_t first = static_cast<size_t>(pos), nn = static_cast<size_t>(n);
+    for (size_t c = 0; c < nc; ++c)
     {
-      blockIn[c].resize(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i)
-        blockIn[c][i] = interleaved[static_cast<size_t>((pos + i) * channels + c)];
+      blockIn[c].resize(nn);
+      for (size_t i = 0; i < nn; ++i)
+        blockIn[c][i] = interleaved[(first + i) * nc + c];
     }
     plug.process(blockIn, blockOut, n);
-    for (int c = 0; c < channels; ++c)
-      for (int i = 0; i < n; ++i)
-        outInterleaved[static_cast<size_t>((pos + i) * channels + c)] = blockOut[c][i];
+    for (size_t c = 0; c < nc; ++c)
+      for (size_t i = 0; i < nn; ++i)
+        outInterleaved[(first + i) * nc + c] = blockOut[c][i];
   }
   plug.stop();
 
