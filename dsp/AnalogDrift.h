@@ -80,12 +80,4 @@ inline void resetKeepingNoise(Model& m) noexcept
   m = fresh;
 }
 
-// NaN-tolerant bounds: a NaN value yields the bound (min/max) or passes (clamp).
-inline double minOr(double v, double m) noexcept { return v < m ? v : m; }
-inline double maxOr(double v, double m) noexcept { return v > m ? v : m; }
-inline double clampKeepNaN(double v, double lo, double hi) noexcept
-{
-  return v > hi ? hi : (v < lo ? lo : v);
-}
-
 } // namespace qvdsp

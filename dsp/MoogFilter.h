@@ -8,10 +8,34 @@
 class MoogFilter
 {
 public:
-  static constexpr qvdsp::AnalogDriftVoicing kDrift{2834298220u, 510, qvdsp::kLadderDraws, 1.1, 0.00014, 0.0046};
+  static constexpr qvdsp::AnalogDriftVoicing kDrift{
+      .seed = 2834298220u,
+      .refreshLimit = 510,
+      .draws = qvdsp::kLadderDraws,
+      .walkAmp = 1.1,
+      .walkRate = 0.00014,
+      .jitter = 0.0046};
   static constexpr qvdsp::LadderVoicing kVoicing{
-      2.0, 3.2, 0.052, 0.06, 1.05, 0.092, 1.5, {0.068, 0.055, 0.042}, {1.5, 1.2, 1.0}, true,
-      0.4025, 0.08, true, 0.115, 0.5175, 0.04, 0.02, true, 0.092, 0.5175};
+      .tuneScale = 2.0,
+      .tuneLevelDrive = 3.2,
+      .tuneLevelWeight = 0.052,
+      .inputBoost = 0.06,
+      .offsetScale = 1.05,
+      .offset0Scale = 0.092,
+      .offset0Drive = 1.5,
+      .offsetScales = {0.068, 0.055, 0.042},
+      .offsetLevels = {1.5, 1.2, 1.0},
+      .offsetLevelFactor = true,
+      .tapGainA = 0.4025,
+      .tapGainB = 0.08,
+      .feedbackFallsWithTuning = true,
+      .blendA = 0.115,
+      .a2Scale = 0.5175,
+      .driveA2 = 0.04,
+      .squareA2 = 0.02,
+      .feedbackReadsStage3 = true,
+      .outputDrive = 0.092,
+      .outputDriveA = 0.5175};
 
   // One oversampled sample; poles below 3 take the output after the second stage.
   double process(double x, double g, double res, int poles, double analog, double drift) noexcept

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+using qvdsp::kPi;
 constexpr double kKaiserBeta = 8.0;
 
 // Modified Bessel function of the first kind, order 0, from z^2 by its power series.

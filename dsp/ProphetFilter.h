@@ -9,10 +9,34 @@
 class ProphetFilter
 {
 public:
-  static constexpr qvdsp::AnalogDriftVoicing kDrift{71843515u, 510, qvdsp::kLadderDraws, 1.12, 0.00012, 0.0044};
+  static constexpr qvdsp::AnalogDriftVoicing kDrift{
+      .seed = 71843515u,
+      .refreshLimit = 510,
+      .draws = qvdsp::kLadderDraws,
+      .walkAmp = 1.12,
+      .walkRate = 0.00012,
+      .jitter = 0.0044};
   static constexpr qvdsp::LadderVoicing kVoicing{
-      2.2, 2.0, 0.048, 0.09, 1.18, 0.11, 1.35, {0.058, 0.047, 0.036}, {1.1, 0.9, 0.8}, false,
-      0.4, 0.06, false, 0.155, 0.45, 0.06, 0.04, false, 0.09, 0.5};
+      .tuneScale = 2.2,
+      .tuneLevelDrive = 2.0,
+      .tuneLevelWeight = 0.048,
+      .inputBoost = 0.09,
+      .offsetScale = 1.18,
+      .offset0Scale = 0.11,
+      .offset0Drive = 1.35,
+      .offsetScales = {0.058, 0.047, 0.036},
+      .offsetLevels = {1.1, 0.9, 0.8},
+      .offsetLevelFactor = false,
+      .tapGainA = 0.4,
+      .tapGainB = 0.06,
+      .feedbackFallsWithTuning = false,
+      .blendA = 0.155,
+      .a2Scale = 0.45,
+      .driveA2 = 0.06,
+      .squareA2 = 0.04,
+      .feedbackReadsStage3 = false,
+      .outputDrive = 0.09,
+      .outputDriveA = 0.5};
 
   // One oversampled sample; poles below 3 take the output after the second stage.
   double process(double x, double g, double res, int poles, double analog, double drift) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Lanes.h"
+#include "dsp/NaNTolerantBounds.h"
 #include "dsp/StateVariableModel.h"
 
 #include <cmath>
@@ -10,7 +11,13 @@
 class SEMFilter
 {
 public:
-  static constexpr qvdsp::AnalogDriftVoicing kDrift{2113828416u, 382, 2, 0.5, 5e-05, 0.0};
+  static constexpr qvdsp::AnalogDriftVoicing kDrift{
+      .seed = 2113828416u,
+      .refreshLimit = 382,
+      .draws = 2,
+      .walkAmp = 0.5,
+      .walkRate = 5e-05,
+      .jitter = 0.0};
 
   // One oversampled sample; Q is each stage's quality (damping 1/Q), fourPole runs two stages.
   double process(double x, double g, double Q, bool fourPole, double analog, double drift) noexcept

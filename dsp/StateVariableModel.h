@@ -3,6 +3,7 @@
 #include "dsp/AnalogDrift.h"
 #include "dsp/FastMathLUT.h"
 #include "dsp/Lanes.h"
+#include "dsp/NaNTolerantBounds.h"
 
 #include <cmath>
 

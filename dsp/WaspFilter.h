@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Lanes.h"
+#include "dsp/NaNTolerantBounds.h"
 #include "dsp/StateVariableModel.h"
 
 #include <cmath>
@@ -11,7 +12,13 @@
 class WaspFilter
 {
 public:
-  static constexpr qvdsp::AnalogDriftVoicing kDrift{1632898422u, 510, 3, 0.6, 5e-05, 0.0};
+  static constexpr qvdsp::AnalogDriftVoicing kDrift{
+      .seed = 1632898422u,
+      .refreshLimit = 510,
+      .draws = 3,
+      .walkAmp = 0.6,
+      .walkRate = 5e-05,
+      .jitter = 0.0};
   static constexpr double kOddShare = 0.333333; // not one third
 
   // One oversampled sample; poles of 3 or more run two stages.

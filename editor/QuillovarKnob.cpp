@@ -4,6 +4,7 @@
 #include "EditorFont.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/plug/IParam.h"
+#include "plugin/QuillovarDefs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +48,9 @@ QuillovarKnob::QuillovarKnob(const IRECT& bounds, int paramIdx)
 const char* QuillovarKnob::unitSuffix(int paramIdx)
 {
   switch (paramIdx) {
-    case 0: return " Hz";
-    case 1: case 4: case 5: case 8: return " %";
-    case 3: case 6: return " dB";
+    case kCutoff: return " Hz";
+    case kResonance: case kDrive: case kMix: case kAnalog: return " %";
+    case kInput: case kOutput: return " dB";
     default: return "";
   }
 }

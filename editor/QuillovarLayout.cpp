@@ -7,10 +7,10 @@
 #include "SlopeControl.h"
 #include "SpectrumControl.h"
 #include "SwitchButton.h"
-#include "plugin/Quillovar.h"
 #include "platform/graphics/IBitmapControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/ITextControl.h"
+#include "plugin/QuillovarDefs.h"
 
 using namespace iplug::igraphics;
 

@@ -2,6 +2,7 @@
 
 #include "EditorFont.h"
 
+#include "platform/graphics/IGEditorDelegate.h"
 #include "platform/graphics/IGraphics.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ int SpectrumControl::spectrumPoints(const float* fft, float sr, const IRECT& b, 
   return n;
 }
 
-int SpectrumControl::responsePoints(const Quillovar& plug, const Quillovar::FilterDisplayState& state, const IRECT& b,
+int SpectrumControl::responsePoints(const IFilterDisplay& plug, const IFilterDisplay::FilterDisplayState& state, const IRECT& b,
                                     CurvePoint (&out)[kMaxResponsePoints])
 {
   int n = 0;
@@ -132,11 +133,11 @@ void SpectrumControl::Draw(IGraphics& g)
   const IRECT b = mRECT;
   const float L = b.L, R = b.R, B = b.B;
 
-  const Quillovar* plug = dynamic_cast<const Quillovar*>(GetDelegate());
+  const IFilterDisplay* plug = dynamic_cast<const IFilterDisplay*>(GetDelegate());
   g.DrawBackdrop(*this, plug ? drawPanelAndGrid : drawPanel);
   if (!plug)
     return;
-  const Quillovar::FilterDisplayState state = plug->getFilterDisplayState();
+  const IFilterDisplay::FilterDisplayState state = plug->getFilterDisplayState();
   const float sr = static_cast<float>(state.sampleRate);
 
   CurvePoint spectrum[kMaxSpectrumPoints];

@@ -2,7 +2,7 @@
 // The display strip: grid, the live output spectrum as a filled area, the filter's response as an
 // amber curve, frequency labels. Bound to no parameter; redrawn every frame. Main thread.
 #include "platform/graphics/IControl.h"
-#include "plugin/Quillovar.h"
+#include "plugin/IFilterDisplay.h"
 
 class SpectrumControl : public iplug::igraphics::IControl {
 public:
@@ -30,6 +30,6 @@ public:
   static int spectrumPoints(const float* fft, float sampleRate, const iplug::igraphics::IRECT& bounds,
                             CurvePoint (&out)[kMaxSpectrumPoints]);
   // The response curve for one snapshot; returns the count.
-  static int responsePoints(const Quillovar& plug, const Quillovar::FilterDisplayState& state,
+  static int responsePoints(const IFilterDisplay& plug, const IFilterDisplay::FilterDisplayState& state,
                             const iplug::igraphics::IRECT& bounds, CurvePoint (&out)[kMaxResponsePoints]);
 };

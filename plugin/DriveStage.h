@@ -1,12 +1,13 @@
 #pragma once
 
 #include "dsp/FastMathLUT.h"
+#include "plugin/QuillovarDefs.h"
 
 #include <cmath>
 
 // The drive stage in front of each filter model: the input boosted by (1 + K d), saturated by
 // the model's curve and mixed with the clean sample by d. Audio thread, per oversampled sample.
-// model: 0 M-Filter, 1 S-Filter, 2 P-Filter, 3 W-Filter; d: Drive as 0..1, computed in float.
+// model: an EFilterModel; d: Drive as 0..1, computed in float.
 inline double applyDrive(const FastMathLUT& lut, int model, double x, float d) noexcept
 {
   constexpr double kMoogBoost = 8.0;
@@ -19,13 +20,13 @@ inline double applyDrive(const FastMathLUT& lut, int model, double x, float d) n
   const double dd = static_cast<double>(d);
   switch (model)
   {
-  case 0:
+  case kModelMoog:
     return x * (1.0 - dd) + lut.tanhLookup(x * (1.0 + kMoogBoost * dd)) * dd;
-  case 1:
+  case kModelSEM:
     return x * (1.0 - dd) + lut.tanhLookup(x * (1.0 + kSEMBoost * dd)) * dd;
-  case 2:
+  case kModelProphet:
     return x * (1.0 - dd) + (lut.tanhLookup(x * (1.0 + kProphetBoost * dd)) + kProphetClean * x * dd) * dd;
-  case 3:
+  case kModelWasp:
   {
     double s = x * (1.0 + kWaspBoost * dd);
     if (s > kWaspLimit)
@@ -43,5 +44,5 @@ inline double applyDrive(const FastMathLUT& lut, int model, double x, float d) n
 // except for the P-Filter at an infinite x, where its clean share 0.1 x d is NaN.
 inline bool driveIsIdentity(int model, double x) noexcept
 {
-  return model != 2 || !std::isinf(x);
+  return model != kModelProphet || !std::isinf(x);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The plug-in class: one object per host instance, owning all processing state.
 #include "platform/vst3/IPlugVST3.h"
+#include "plugin/IFilterDisplay.h"
+#include "plugin/QuillovarDefs.h"
 
 #include "dsp/DspConstants.h"
 #include "dsp/MoogFilter.h"
@@ -15,25 +17,10 @@
 #include <limits>
 #include <vector>
 
-enum EParams {
-  kCutoff = 0,
-  kResonance,
-  kModel,
-  kInput,
-  kDrive,
-  kMix,
-  kOutput,
-  kPoles,
-  kAnalog,
-  kBypass,
-  kNumParams
-};
-
-enum EFilterModel { kModelMoog = 0, kModelSEM, kModelProphet, kModelWasp, kNumModels };
-
-inline constexpr int kFFTOrder = 11;
-inline constexpr int kFFTSize = 1 << kFFTOrder;  // analysis length; bin spacing = sample rate / 2048
 inline constexpr int kNumSpectrumSlots = 4;      // spectrum hand-over ring, one slot always free
+// Write, advance, read over 9 slots delays the dry signal by 8 frames, the lag of the up- and
+// down-sampling filters, so dry and wet add without comb filtering.
+inline constexpr int kDryDelayLength = 9;
 
 // One-pole DC blocker of one channel.
 struct DCBlocker {
@@ -42,17 +29,8 @@ struct DCBlocker {
   double coeff; // pole, set from the sample rate by the resets
 };
 
-class Quillovar final : public iplug::IPlugVST3 {
+class Quillovar final : public iplug::IPlugVST3, public IFilterDisplay {
 public:
-  // The editor's snapshot of the filter settings; each field is loaded on its own.
-  struct FilterDisplayState {
-    float cutoffHz;    // Hz
-    float resonance;   // percent, 0..100
-    int model;         // EFilterModel
-    bool fourPole;
-    double sampleRate; // Hz
-  };
-
   explicit Quillovar(const iplug::InstanceInfo& info);
   ~Quillovar() override;
 
@@ -76,12 +54,10 @@ public:
   // Audio thread: one output value per frame into the analysis FIFO.
   void pushNextSampleIntoFFT(float sample);
 
-  // Editor thread: the newest spectrum frame, kFFTSize floats, valid for the object's lifetime.
-  const float* getFFTData() const;
-  // Any thread.
-  FilterDisplayState getFilterDisplayState() const;
-  // Any thread: linear magnitude (1 = 0 dB, never below 1e-5) of the displayed response at freqHz.
-  float getFilterMagnitudeAtFreq(float freqHz, const FilterDisplayState& state) const;
+  // The display's reads (IFilterDisplay).
+  const float* getFFTData() const override;
+  FilterDisplayState getFilterDisplayState() const override;
+  float getFilterMagnitudeAtFreq(float freqHz, const FilterDisplayState& state) const override;
 
   // The configuration record handed to the platform.
   static iplug::Config MakeConfig();
@@ -108,6 +84,8 @@ private:
   void runModel(int model, int nChannels, const double* const* in, double* const* out, int outBase, int begin,
                 int end, const ChunkControls& c) noexcept;
   void resetModels();
+  // Clears the DC blockers and sets their pole for the sample rate (Hz).
+  void resetDCBlockers(double rate);
   void buildAnalysisTables();
   void buildAnalysisWindow();
   void computeSpectrumFrame();
@@ -136,7 +114,7 @@ private:
   Oversampler4x mDownsampler;
   DCBlocker mDCBlocker[kMaxChannels] = {};
   double mOversampled[kMaxChannels][kOversampleFactor * kMaxChunkSize] = {};
-  float mDryDelay[kMaxChannels][16] = {};
+  float mDryDelay[kMaxChannels][kDryDelayLength] = {};
   int32_t mDryDelayIndex[kMaxChannels] = {};
   int32_t mDryDelayLength = 0;                    // 0 until the first OnReset: no dry delay
   std::vector<int32_t> mBitReverse;

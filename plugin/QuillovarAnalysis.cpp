@@ -169,22 +169,22 @@ float Quillovar::getFilterMagnitudeAtFreq(float freqHz, const FilterDisplayState
   double g = 1.0;
   switch (state.model)
   {
-  case 0:
+  case kModelMoog:
     H = ladder(1.0);
     g = 1.0 + 0.05 * R;
     break;
-  case 1:
+  case kModelSEM:
   {
     const double d = std::max(2.0 * (1.0 - static_cast<double>(std::min(r, 0.99f))), 0.02);
     H = svf(s, d);
     g = 1.0 + 0.1 * R;
     break;
   }
-  case 2:
+  case kModelProphet:
     H = ladder(0.92);
     g = 1.0 + 0.45 * R;
     break;
-  case 3:
+  case kModelWasp:
   {
     // Centred about 6 % above the cutoff, with no floor on the damping.
     const double d = 2.0 * (1.0 - static_cast<double>(std::min(r, 0.995f)));

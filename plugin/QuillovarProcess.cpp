@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr double kPi = 3.141592653589793;
+using qvdsp::kPi;
 constexpr double kCutoffGlide = 0.15;        // share of the distance to the target per frame
 constexpr double kDriftRateBase = 0.15;      // drift sine runs at a quarter of this in Hz (Analog 0)
 constexpr double kDriftRateAnalog = 0.35;    // added at Analog 100 %, same scale
@@ -287,8 +287,8 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
 
   // 7a. The tuning and the drift move once per host frame. With no drift depth the drift is a
   // zero whatever the sine, and a tuning argument equal to the last one gives the same tangent.
-  const double driftStep = (kDriftRateBase + kDriftRateAnalog * A) * 2.0 * kPi / (4.0 * sr);
-  const double tuningRate = 4.0 * sr; // Hz, the models' rate
+  const double tuningRate = kOversampleFactor * sr; // Hz, the models' rate
+  const double driftStep = (kDriftRateBase + kDriftRateAnalog * A) * 2.0 * kPi / tuningRate;
   const double driftDepth = A * kDriftDepth;
   const bool noDrift = driftDepth == 0.0;
   for (int frame = 0; frame < n; ++frame)
@@ -315,7 +315,7 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
   int begin = 0;
   if (mModelFade < 1.0)
   {
-    const double modelFadeStep = 1.0 / (4.0 * sr * kFadeSeconds);
+    const double modelFadeStep = 1.0 / (tuningRate * kFadeSeconds);
     double fadeOut[kFadeRun];
     double fadeIn[kFadeRun];
     double previous[kMaxChannels][kFadeRun];

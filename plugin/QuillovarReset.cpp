@@ -8,12 +8,17 @@
 namespace
 {
 constexpr double kFallbackSampleRate = 44100.0; // Hz, when the host gives none usable
-constexpr double kDCPoleTimesRate = -31.41592653589793; // -2 pi x 5 Hz: DC blocker pole
+constexpr double kDCBlockerHz = 5.0;            // corner of the DC blocker
+constexpr double kDCPoleTimesRate = -2.0 * qvdsp::kPi * kDCBlockerHz; // pole = exp(this / rate)
 constexpr double kCutoffGlideStart = 1000.0;    // Hz, the glide start after a full reset
-// Write, advance, read over 9 slots delays the dry signal by 8 frames, the lag of the
-// up- and down-sampling filters, so dry and wet add without comb filtering.
-constexpr int kDryDelayLength = 9;
 } // namespace
+
+void Quillovar::resetDCBlockers(double rate)
+{
+  const double coeff = std::exp(kDCPoleTimesRate / rate);
+  for (DCBlocker& dc : mDCBlocker)
+    dc = {0.0, 0.0, coeff};
+}
 
 void Quillovar::resetModels()
 {
@@ -33,9 +38,7 @@ void Quillovar::OnReset()
     rate = kFallbackSampleRate;
   mCurrentSampleRate.store(rate);
 
-  const double coeff = std::exp(kDCPoleTimesRate / rate);
-  for (DCBlocker& dc : mDCBlocker)
-    dc = {0.0, 0.0, coeff};
+  resetDCBlockers(rate);
 
   std::memset(mOversampled, 0, sizeof(mOversampled));
   std::memset(mDryDelay, 0, sizeof(mDryDelay));
@@ -72,9 +75,7 @@ Steinberg::tresult PLUGIN_API Quillovar::process(Steinberg::Vst::ProcessData& da
 
 void Quillovar::ResetAudioHistory()
 {
-  const double coeff = std::exp(kDCPoleTimesRate / mCurrentSampleRate.load());
-  for (DCBlocker& dc : mDCBlocker)
-    dc = {0.0, 0.0, coeff};
+  resetDCBlockers(mCurrentSampleRate.load());
 
   resetModels();
 

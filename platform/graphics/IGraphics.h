@@ -1,7 +1,7 @@
 #pragma once
-// The editor's graphics object: owns the controls, draws them through NanoVG (OpenGL 3) into the GL
-// context current at Draw, and turns the window's mouse, key and timer events into control calls.
-// Main thread only.
+// The editor's graphics object: owns the controls, turns the window's mouse, key and timer events
+// into control calls, and finds resources. It draws nothing itself: a drawing back end
+// (IGraphicsNanoVG) implements the drawing operations and Draw. Main thread only.
 //
 // Coordinates: controls and all drawing operations use editor pixels (draw scale 1). The window's
 // event entry points (OnMouse*, the "window" section below) take WINDOW pixels, i.e. editor pixels x
@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-struct NVGcontext;
 
 namespace iplug::igraphics {
 
@@ -99,6 +97,7 @@ public:
   std::string LocateResource(const char* name, const char* type) const;
 
   // ---- drawing (editor pixels; valid inside IControl::Draw) ----
+  // Shapes are made of the path operations below; without a back end nothing is drawn.
   virtual void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr, float thickness = 1.f);
   virtual void FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr);
   virtual void DrawRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f, const IBlend* pBlend = nullptr, float thickness = 1.f);
@@ -117,21 +116,21 @@ public:
 
   // ---- backdrop (inside IControl::Draw, before anything else) ----
   // The part of a control's picture that changes only with its bounds and the draw scale:
-  // drawFunc(g, bounds) draws it over what lies beneath the control. The draw cache keeps a copy of
-  // the control's area as it stands then; while nothing beneath changes, a redraw of that area alone
-  // puts the copy back instead of drawing the controls beneath and drawFunc again.
-  void DrawBackdrop(IControl& control, void (*drawFunc)(IGraphics& g, const IRECT& bounds));
+  // drawFunc(g, bounds) draws it over what lies beneath the control. A back end may keep a copy of
+  // the control's area as it stands then and put it back instead (IGraphicsNanoVG does); here
+  // drawFunc simply draws.
+  virtual void DrawBackdrop(IControl& control, void (*drawFunc)(IGraphics& g, const IRECT& bounds));
 
   // ---- paths ----
-  virtual void PathClear();
-  virtual void PathClose();
-  virtual void PathMoveTo(float x, float y);
-  virtual void PathLineTo(float x, float y);
-  void PathRect(const IRECT& bounds);
-  void PathRoundRect(const IRECT& bounds, float cornerRadius = 0.f);
-  void PathCircle(float cx, float cy, float r);
+  virtual void PathClear() {}
+  virtual void PathClose() {}
+  virtual void PathMoveTo(float x, float y) { (void)x; (void)y; }
+  virtual void PathLineTo(float x, float y) { (void)x; (void)y; }
+  virtual void PathRect(const IRECT& bounds) { (void)bounds; }
+  virtual void PathRoundRect(const IRECT& bounds, float cornerRadius = 0.f) { (void)bounds; (void)cornerRadius; }
+  virtual void PathCircle(float cx, float cy, float r) { (void)cx; (void)cy; (void)r; }
   // Angles in degrees, 0 at twelve o'clock, clockwise.
-  void PathArc(float cx, float cy, float r, float a1, float a2);
+  virtual void PathArc(float cx, float cy, float r, float a1, float a2) { (void)cx; (void)cy; (void)r; (void)a1; (void)a2; }
   // The path is emptied afterwards unless the options preserve it.
   virtual void PathFill(const IPattern& pattern, const IFillOptions& options = IFillOptions(), const IBlend* pBlend = nullptr);
   virtual void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options = IStrokeOptions(), const IBlend* pBlend = nullptr);
@@ -171,46 +170,38 @@ public:
   // The control under (x, y) editor pixels that takes the mouse (resizer first, then the last attached).
   IControl* GetMouseControl(float x, float y) const;
 
-  // ---- rendering into the current OpenGL 3 context ----
+  // ---- rendering (the back end's; here nothing is drawn) ----
   // Draws the editor scaled to the framebuffer of fbWidth x fbHeight pixels (normally
-  // WindowWidth x WindowHeight) bound as GL_DRAW_FRAMEBUFFER (single-sampled). The picture is kept in
-  // a framebuffer object of our own: only the areas of dirty controls are drawn again, then the whole
-  // picture is copied to the bound framebuffer, so an expose can simply call Draw again.
-  // Creates the NanoVG context on first use. Leaves every control clean.
-  void Draw(int fbWidth, int fbHeight);
-  // Off: every Draw draws every control straight into the bound framebuffer (which then needs a
-  // stencil buffer). On by default; switched off by itself when the copy is refused.
-  void SetDrawCacheEnabled(bool enabled);
-  // Frees NanoVG and its textures; call with the same GL context current before destroying it.
-  // Without it the graphics object forgets the GL objects (it never touches GL in its destructor).
-  void ReleaseDrawContext();
-  bool HasDrawContext() const { return mVG != nullptr; }
-  NVGcontext* GetDrawContext() const { return mVG; }
+  // WindowWidth x WindowHeight) bound as GL_DRAW_FRAMEBUFFER. Leaves every control clean.
+  virtual void Draw(int fbWidth, int fbHeight) { (void)fbWidth; (void)fbHeight; }
+  virtual void SetDrawCacheEnabled(bool enabled) { (void)enabled; }
+  // Frees the back end's GL objects; call with the same GL context current before destroying it.
+  virtual void ReleaseDrawContext() {}
+  virtual bool HasDrawContext() const { return false; }
+
+protected:
+  struct FontData {
+    std::string path;
+    std::vector<unsigned char> bytes;
+    int drawHandle = -1;                 // the back end's font, valid with drawContext
+    const void* drawContext = nullptr;
+  };
+  // A font file was read and checked: the back end takes it in; false refuses it.
+  virtual bool AddFontToDrawContext(const std::string& id, FontData& font) { (void)id; (void)font; return true; }
+  // The font id that a text style draws with ("" = none): its own, or the first font loaded.
+  const std::string& FontOf(const IText& text) const { return text.mFont.empty() ? mFirstFont : text.mFont; }
+  // The box of a w x h text aligned in bounds as the style says.
+  static IRECT AlignTextBox(const IText& text, const IRECT& bounds, float w, float h);
+  ITextEntry* GetTextEntry() const { return mTextEntry.get(); }
+
+  std::map<std::string, IBitmap> mBitmapCache;   // key: name + "@" + scale
+  std::map<std::string, std::shared_ptr<FontData>> mFonts;
 
 private:
   friend class ITextEntry;
-  struct FontData;
   bool RegisterFont(const std::string& id, const std::string& path);
-  void UploadFonts();
-  int ImageFor(const IBitmap& bitmap);
-  void ApplyBlend(const IBlend* pBlend);
-  void SetFillPattern(const IPattern& pattern, const IBlend* pBlend);
-  void SetStrokePattern(const IPattern& pattern, const IBlend* pBlend);
-  void DrawControl(IControl& control, const IRECT* pRegion);
-  IRECT ClipToDrawRegion(const IRECT& bounds) const;
-  bool PrepareCache(int fbWidth, int fbHeight, float scale);
-  void CollectDirtyRegions(std::vector<IRECT>& regions, bool full);
-  struct Backdrop;
-  Backdrop* FindBackdrop(const IControl& control) const;
-  size_t FirstControlToDraw(const IRECT& region);
-  void InvalidateCoveredBackdrops();
-  bool DeviceRect(const IRECT& bounds, int& x0, int& y0, int& x1, int& y1) const;
-  void CopyPixels(unsigned fromFbo, int fromX, int fromY, unsigned toFbo, int toX, int toY, int w, int h) const;
-  void DrawTextEntry();
-  void ReleaseCache();
   void StartPress(IControl* pControl, float x, float y, const IMouseMod& mod);
   void ReleaseCapture();
-  bool IsNVGReady() const { return mVG != nullptr && mInFrame; }
 
   IGEditorDelegate& mDelegate;
   IPlatformView* mView = nullptr;
@@ -227,30 +218,15 @@ private:
   bool mCursorHidden = false;
 
   std::string mBundleID, mAppGroupID, mSharedResourcesSubPath, mBundleDir;
-  std::map<std::string, IBitmap> mBitmapCache;   // key: name + "@" + scale
-  std::map<std::string, std::shared_ptr<FontData>> mFonts;
   std::string mFirstFont;
 
   std::unique_ptr<ITextEntry> mTextEntry;
-
-  NVGcontext* mVG = nullptr;
-  bool mInFrame = false;
-  float mDeviceScale = 1.f;  // framebuffer pixels per editor pixel during Draw
-  const IRECT* mDrawRegion = nullptr; // the area being drawn again; rect fills and bitmaps are cut to it
-  struct DrawCache;
-  std::unique_ptr<DrawCache> mCache;
-  bool mCacheEnabled = true;
-  std::vector<IRECT> mRegions;              // this frame's areas, reused from frame to frame
-  std::vector<IControl*> mDrawOrder;        // the controls, then the corner resizer
-  const IRECT* mControlClip = nullptr;      // the scissor of the control being drawn
-  const IControl* mBackdropToRestore = nullptr; // its kept copy stands in for what lies beneath
-  bool mDrawingIntoCache = false;
-  IRECT mLastEntryRect;      // value entry drawn in the last frame
 };
 
 // Creates the editor's graphics object and stores the delegate's bundle identifier and
 // application-group identifier and the shared-resources sub-folder "quillovar" in it. The caller
 // owns the result.
+// Made with the NanoVG back end (IGraphicsNanoVG.cpp).
 IGraphics* MakeGraphics(IGEditorDelegate& dlg, int width, int height, int fps = 60, float scale = 1.f);
 
 } // namespace iplug::igraphics
