@@ -161,7 +161,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
   double e[kLanes<N>];
   double step[kLanes<N>];
   // One evaluation of lanes [C0, C1) at their estimates: writes so and the stage terms, and the steps.
-  auto evaluate = [&]<int C0, int C1>() noexcept __attribute__((always_inline)) {
+  auto evaluate = [&]<int C0, int C1> [[gnu::always_inline]] () noexcept {
     double p[kLanes<N>], r[kLanes<N>];
 #pragma GCC unroll 2
     for (int c = C0; c < C1; ++c)

@@ -58,14 +58,14 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
     band[c] = m[c]->mBandState[s];
     low[c] = m[c]->mLowState[s];
   }
-  auto shape = [&](int c, double x, double& deriv) noexcept __attribute__((always_inline)) {
+  auto shape = [&] [[gnu::always_inline]] (int c, double x, double& deriv) noexcept {
     if constexpr (ZeroA)
       return plain[c] ? Sat::plain(lut, x, call[c], deriv) : Sat::apply(lut, x, call[c], sag[c], deriv);
     else
       return Sat::apply(lut, x + call[c].beta, call[c], sag[c], deriv);
   };
   // One evaluation of lanes [C0, C1): the shaped values, the residual and the applied step.
-  auto evaluate = [&]<int C0, int C1>() noexcept __attribute__((always_inline)) {
+  auto evaluate = [&]<int C0, int C1> [[gnu::always_inline]] () noexcept {
     double d1[kLanes<N>], d2[kLanes<N>];
 #pragma GCC unroll 2
     for (int c = C0; c < C1; ++c)
