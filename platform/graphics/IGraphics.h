@@ -174,12 +174,20 @@ public:
   // Draws the editor scaled to the framebuffer of fbWidth x fbHeight pixels (normally
   // WindowWidth x WindowHeight) bound as GL_DRAW_FRAMEBUFFER. Leaves every control clean.
   virtual void Draw(int fbWidth, int fbHeight) { (void)fbWidth; (void)fbHeight; }
+  // A framebuffer area in GL pixels from the bottom-left.
+  struct DeviceArea { int x = 0, y = 0, w = 0, h = 0; };
+  // The next Draw may copy to the bound framebuffer only the areas it draws again: that framebuffer
+  // still holds the picture of this object's last Draw.
+  virtual void SetTargetHoldsLastDraw() {}
+  // The areas of the bound framebuffer that the last Draw changed (the whole of it when it copied all).
+  const std::vector<DeviceArea>& GetLastDrawAreas() const { return mLastDrawAreas; }
   virtual void SetDrawCacheEnabled(bool enabled) { (void)enabled; }
   // Frees the back end's GL objects; call with the same GL context current before destroying it.
   virtual void ReleaseDrawContext() {}
   virtual bool HasDrawContext() const { return false; }
 
 protected:
+  std::vector<DeviceArea> mLastDrawAreas;
   struct FontData {
     std::string path;
     std::vector<unsigned char> bytes;

@@ -534,6 +534,9 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
   }
   const float s = static_cast<float>(fbWidth) / static_cast<float>(Width());
   mDeviceScale = s;
+  const bool targetHoldsLast = mTargetHoldsLast;
+  mTargetHoldsLast = false;
+  mLastDrawAreas.clear();
 
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
@@ -609,19 +612,33 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
   for (IControl* c : all)
     c->SetLastDrawnRECT(c->GetRECT());
 
-  if (cached) {
-    mCache->valid = true;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->framebuffer.Id());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-    glBlitFramebuffer(0, 0, fbWidth, fbHeight, 0, 0, fbWidth, fbHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    const bool refused = glGetError() != GL_NO_ERROR;
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    if (refused) {
-      // The window's framebuffer does not take the copy (multisampled, say): draw straight into it.
-      mCacheEnabled = false;
-      SetAllControlsDirty();
-      Draw(fbWidth, fbHeight);
+  if (!cached) {
+    mLastDrawAreas.push_back(DeviceArea{0, 0, fbWidth, fbHeight});
+    return;
+  }
+  mCache->valid = true;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->framebuffer.Id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+  if (targetHoldsLast && !full) {
+    // The target differs from the cache only where this frame drew.
+    for (const IRECT& r : regions) {
+      DeviceArea a;
+      if (!DeviceRect(r, a.x, a.y, a.w, a.h))
+        continue;
+      glBlitFramebuffer(a.x, a.y, a.x + a.w, a.y + a.h, a.x, a.y, a.x + a.w, a.y + a.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      mLastDrawAreas.push_back(a);
     }
+  } else {
+    glBlitFramebuffer(0, 0, fbWidth, fbHeight, 0, 0, fbWidth, fbHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    mLastDrawAreas.push_back(DeviceArea{0, 0, fbWidth, fbHeight});
+  }
+  const bool refused = glGetError() != GL_NO_ERROR;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  if (refused) {
+    // The window's framebuffer does not take the copy (multisampled, say): draw straight into it.
+    mCacheEnabled = false;
+    SetAllControlsDirty();
+    Draw(fbWidth, fbHeight);
   }
 }
 

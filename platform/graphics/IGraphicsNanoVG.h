@@ -43,6 +43,7 @@ public:
   // Off: every Draw draws every control straight into the bound framebuffer (which then needs a
   // stencil buffer). On by default; switched off by itself when the copy is refused.
   void SetDrawCacheEnabled(bool enabled) override;
+  void SetTargetHoldsLastDraw() override { mTargetHoldsLast = true; }
   // Frees NanoVG and its textures. Without it the graphics object forgets the GL objects (it never
   // touches GL in its destructor).
   void ReleaseDrawContext() override;
@@ -86,6 +87,7 @@ private:
   std::vector<RegionStart> mRegionStarts;   // per area: the first control to draw, the copy put back
   const IControl* mBackdropRestored = nullptr; // its kept copy stands in for what lies beneath
   bool mDrawingIntoCache = false;
+  bool mTargetHoldsLast = false; // for the next Draw: copy only the areas drawn again
   IRECT mLastEntryRect;      // value entry drawn in the last frame
 };
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -476,17 +477,29 @@ private:
     if (!mWindow) return; // a timer callback closed us
     if (!mNeedsDraw) return;
     if (!mWindow->BeginDraw()) return;
+    // The window shows the back buffer as it stands where nothing was redrawn: only what changed is shown.
+    const bool kept = ui && mWindow->BackBufferKept();
     if (ui) {
       // From the window's top left, in a window that the host may have sized otherwise: GL counts
       // rows from the bottom, so the drawing gets the window's height.
       int width = 0, height = 0;
       PhysicalSize(*ui, width, height);
+      if (kept) ui->SetTargetHoldsLastDraw();
       ui->Draw(std::max(width, 1), mWindow->Height());
       mWindow->ClearOutside(width, height, kPanelRed, kPanelGreen, kPanelBlue);
     } else {
       mWindow->Clear(kPanelRed, kPanelGreen, kPanelBlue); // no toolkit: the panel colour rather than garbage
     }
-    mWindow->EndDraw(true);
+    if (ui && mWindow->CanPresentAreas() && !mPresentAll) {
+      mAreas.clear();
+      for (const igraphics::IGraphics::DeviceArea& a : ui->GetLastDrawAreas())
+        mAreas.push_back(x11::X11Window::Area{a.x, a.y, a.w, a.h});
+      if (!kept) mAreas.assign(1, x11::X11Window::Area{0, 0, mWindow->Width(), mWindow->Height()}); // the outside too
+      mWindow->EndDrawAreas(mAreas.data(), mAreas.size());
+    } else {
+      mWindow->EndDraw(true);
+    }
+    mPresentAll = false;
     mNeedsDraw = false;
   }
 
@@ -504,6 +517,7 @@ private:
       switch (e.type) {
         case x11::WindowEvent::Type::kExpose:
           mNeedsDraw = true;
+          mPresentAll = true; // the server lost what the window showed
           break;
         case x11::WindowEvent::Type::kResized: // by the host, on its own
           mTargetWidth = e.width;
@@ -669,6 +683,8 @@ private:
   bool mFollowing = false; // taking the host's size: it is not asked back
   bool mOpening = false;   // inside the delegate's OpenWindow
   bool mNeedsDraw = false;
+  bool mPresentAll = false; // the next frame shows the whole back buffer
+  std::vector<x11::X11Window::Area> mAreas; // the areas shown this frame, reused
   unsigned mButtonsDown = 0; // bit n = button n held
   bool mMenuShown = false;   // a press opened the host's menu
   int mLastX = 0, mLastY = 0;

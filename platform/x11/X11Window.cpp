@@ -63,6 +63,7 @@ private:
 using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
 using SwapIntervalMesa = int (*)(unsigned);
+using CopySubBufferMesa = void (*)(Display*, GLXDrawable, int, int, int, int);
 
 bool HasExtension(const char* list, const char* name)
 {
@@ -140,6 +141,8 @@ struct X11Window::Impl {
   GLXContext savedContext = nullptr;
   bool drawing = false;
   bool resized = false; // the GL drawable has not seen the new size yet
+  CopySubBufferMesa copySubBuffer = nullptr; // shows part of the back buffer; null without the extension
+  bool backKept = false; // the back buffer holds what the window shows: no swap or resize since the last part shown
   unsigned long resizeSerial = 0; // request number of our last XResizeWindow
 
   ~Impl()
@@ -281,6 +284,9 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parentWindow, int wid
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA"))))
         f(0);
     }
+    if (HasExtension(extensions, "GLX_MESA_copy_sub_buffer"))
+      impl->copySubBuffer = reinterpret_cast<CopySubBufferMesa>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
     glXMakeCurrent(d, None, nullptr);
     if (oldContext && oldDisplay) glXMakeContextCurrent(oldDisplay, oldDraw, oldRead, oldContext);
     if (trap.Errors() != 0 || major == 0) return nullptr;
@@ -321,6 +327,7 @@ bool X11Window::NextEvent(WindowEvent& e)
         mWidth = xe.xconfigure.width;
         mHeight = xe.xconfigure.height;
         mImpl->resized = true;
+        mImpl->backKept = false;
         e.type = WindowEvent::Type::kResized;
         e.width = mWidth;
         e.height = mHeight;
@@ -396,6 +403,7 @@ void X11Window::Resize(int width, int height)
   mWidth = width;
   mHeight = height;
   mImpl->resized = true;
+  mImpl->backKept = false;
 }
 
 bool X11Window::BeginDraw()
@@ -451,7 +459,39 @@ void X11Window::EndDraw(bool present)
   Impl& m = *mImpl;
   if (!m.drawing) return;
   ErrorTrap trap(m.display);
-  if (present && m.window && !m.standIn) glXSwapBuffers(m.display, m.window);
+  if (present && m.window && !m.standIn) {
+    glXSwapBuffers(m.display, m.window);
+    m.backKept = false; // the new back buffer's content is undefined
+  }
+  FinishDraw();
+}
+
+bool X11Window::CanPresentAreas() const { return mImpl->copySubBuffer != nullptr && mImpl->window != 0; }
+bool X11Window::BackBufferKept() const { return mImpl->backKept && CanPresentAreas(); }
+
+void X11Window::EndDrawAreas(const Area* areas, size_t count)
+{
+  Impl& m = *mImpl;
+  if (!m.drawing) return;
+  if (!CanPresentAreas() || m.standIn) {
+    EndDraw(true);
+    return;
+  }
+  ErrorTrap trap(m.display);
+  for (size_t i = 0; i < count; ++i) {
+    const Area& a = areas[i];
+    const int x0 = std::max(a.x, 0), y0 = std::max(a.y, 0);
+    const int x1 = std::min(a.x + a.width, mWidth), y1 = std::min(a.y + a.height, mHeight);
+    if (x1 > x0 && y1 > y0) m.copySubBuffer(m.display, m.window, x0, y0, x1 - x0, y1 - y0);
+  }
+  if (count == 0) glFlush(); // the draw calls, if any, still run before the context lets go
+  m.backKept = true;
+  FinishDraw();
+}
+
+void X11Window::FinishDraw()
+{
+  Impl& m = *mImpl;
   glXMakeCurrent(m.display, None, nullptr);
   if (m.savedContext && m.savedDisplay)
     glXMakeContextCurrent(m.savedDisplay, m.savedDrawable, m.savedReadDrawable, m.savedContext);

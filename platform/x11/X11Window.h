@@ -1,6 +1,7 @@
 #pragma once
 // A child window of the host's X11 window with its own X connection and a GLX context.
 // Xlib stays behind this header. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -55,6 +56,15 @@ public:
   // the context's GL objects; end it with EndDraw(false). False only when our context cannot be current.
   bool BeginRelease();
   void EndDraw(bool present);
+  // A part of the window in GL pixels from the bottom-left.
+  struct Area { int x = 0, y = 0, width = 0, height = 0; };
+  // Whether the window can show parts of its back buffer (GLX_MESA_copy_sub_buffer).
+  bool CanPresentAreas() const;
+  // The back buffer still holds everything the window shows: no swap or resize since areas were last shown.
+  bool BackBufferKept() const;
+  // Ends drawing and shows only these areas of the back buffer, which stays as it is; a full swap
+  // (EndDraw(true)) when the window cannot show parts.
+  void EndDrawAreas(const Area* areas, size_t count);
   // Fills the window with one colour (between BeginDraw and EndDraw).
   void Clear(int red, int green, int blue);
   // Fills what lies right of and below the top-left width x height pixels.
@@ -72,6 +82,7 @@ public:
   struct Impl;
 private:
   explicit X11Window(std::unique_ptr<Impl> impl);
+  void FinishDraw();
   std::unique_ptr<Impl> mImpl;
   int mWidth = 0, mHeight = 0;
   int mParentWidth = 0, mParentHeight = 0;
