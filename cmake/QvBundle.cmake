@@ -8,7 +8,7 @@ set_target_properties(QUILLOVAR PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${QV_BUNDLE_DIR}/Contents/x86_64-linux)
 # The entry points live in static libraries: keep every object so the exports survive.
 target_link_libraries(QUILLOVAR PRIVATE
-  "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_plugin>" "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_editor>")
+  "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_plugin>" "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_editor>" qv_warnings)
 # qv_plugin also brings qv_editor as a plain item; here the whole-archive one wins.
 set_property(TARGET QUILLOVAR PROPERTY LINK_LIBRARY_OVERRIDE_qv_editor WHOLE_ARCHIVE)
 # Export only the module's entry points: also keeps libstdc++'s unique symbols local, so hosts can unload it.

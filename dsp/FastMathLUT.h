@@ -48,11 +48,9 @@ inline const FastMathLUT& getLUT() noexcept
 
 [[gnu::always_inline]] inline double FastMathLUT::tanhLookup(double x) const noexcept
 {
-  if (std::isnan(x))
-    return 0.0;
   const float a = static_cast<float>(std::fabs(x));
-  if (a >= kTanhRange)
-    return x > 0.0 ? 1.0 : -1.0;
+  if (!(a < kTanhRange)) // NaN or beyond the table, one test on the common path
+    return std::isnan(x) ? 0.0 : (x > 0.0 ? 1.0 : -1.0);
   const float f = a * kTanhScale;
   const int i = static_cast<int>(f);
   const float t = f - static_cast<float>(i);
@@ -63,10 +61,8 @@ inline const FastMathLUT& getLUT() noexcept
 
 [[gnu::always_inline]] inline double FastMathLUT::sech2Lookup(double x) const noexcept
 {
-  if (std::isnan(x))
-    return 0.0;
   const float a = static_cast<float>(std::fabs(x));
-  if (a >= kTanhRange)
+  if (!(a < kTanhRange)) // NaN or beyond the table
     return 0.0;
   const float f = a * kTanhScale;
   const int i = static_cast<int>(f);
@@ -77,12 +73,9 @@ inline const FastMathLUT& getLUT() noexcept
 
 [[gnu::always_inline]] inline double FastMathLUT::expLookup(double x) const noexcept
 {
-  if (std::isnan(x))
-    return 1.0;
-  if (x <= static_cast<double>(kExpLow))
-    return static_cast<double>(mExp[0]);
-  if (x >= static_cast<double>(kExpHigh))
-    return static_cast<double>(mExp[kPoints - 1]);
+  if (!(x > static_cast<double>(kExpLow) && x < static_cast<double>(kExpHigh))) // NaN or an end
+    return std::isnan(x) ? 1.0
+                         : static_cast<double>(x <= static_cast<double>(kExpLow) ? mExp[0] : mExp[kPoints - 1]);
   const float f = (static_cast<float>(x) + 2.0f) * kExpScale;
   const int i = static_cast<int>(f);
   if (i >= kPoints - 1)
@@ -94,16 +87,11 @@ inline const FastMathLUT& getLUT() noexcept
 
 [[gnu::always_inline]] inline double FastMathLUT::tanhSech2Lookup(double x, double& sech2) const noexcept
 {
-  if (std::isnan(x))
-  {
-    sech2 = 0.0;
-    return 0.0;
-  }
   const float a = static_cast<float>(std::fabs(x));
-  if (a >= kTanhRange)
+  if (!(a < kTanhRange)) // NaN or beyond the table
   {
     sech2 = 0.0;
-    return x > 0.0 ? 1.0 : -1.0;
+    return std::isnan(x) ? 0.0 : (x > 0.0 ? 1.0 : -1.0);
   }
   const float f = a * kTanhScale;
   const int i = static_cast<int>(f);

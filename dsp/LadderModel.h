@@ -2,6 +2,7 @@
 
 #include "dsp/AnalogDrift.h"
 #include "dsp/FastMathLUT.h"
+#include "dsp/Lanes.h"
 #include "dsp/NaNTolerantBounds.h"
 
 #include <cmath>
@@ -77,7 +78,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
     advanceAnalogDrift<kLadderStages>(*m[c], dv, A, drift);
 
   const bool twoPole = poles < 3;
-  double y[N][4], st[N][4], so[N][4];
+  double y[kLanes<N>][4], st[kLanes<N>][4], so[kLanes<N>][4];
   for (int c = 0; c < N; ++c)
     for (int i = 0; i < 4; ++i)
     {
@@ -88,7 +89,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
 
   const double S = v.tuneScale * A;
   const double qArg = 0.3 * drift * A;
-  double X[N][4];
+  double X[kLanes<N>][4];
   double Q;
   if constexpr (ZeroA)
   {
@@ -118,9 +119,9 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
   const double A2 = v.a2Scale * A;
   const double DK = 0.85 + v.driveA2 * A2;
   const double q = v.squareA2 * A2;
-  double U[N], k[N], L[N], O[N][4], K[N][4];
-  bool offsetsZero[N];
-  int budget[N];
+  double U[kLanes<N>], k[kLanes<N>], L[kLanes<N>], O[kLanes<N>][4], K[kLanes<N>][4];
+  bool offsetsZero[kLanes<N>];
+  int budget[kLanes<N>];
   for (int c = 0; c < N; ++c)
   {
     m[c]->mLastRes = res[c];
@@ -155,13 +156,13 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
     budget[c] = 2 + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (G > 0.45 ? 1 : 0);
   }
 
-  double t[N][4];
-  double d[N][4];
-  double e[N];
-  double step[N];
+  double t[kLanes<N>][4];
+  double d[kLanes<N>][4];
+  double e[kLanes<N>];
+  double step[kLanes<N>];
   // One evaluation of lanes [C0, C1) at their estimates: writes so and the stage terms, and the steps.
-  auto evaluate = [&]<int C0, int C1>() noexcept __attribute__((always_inline)) {
-    double p[N], r[N];
+  auto evaluate = [&]<int C0, int C1> [[gnu::always_inline]] () noexcept {
+    double p[kLanes<N>], r[kLanes<N>];
 #pragma GCC unroll 2
     for (int c = C0; c < C1; ++c)
     {
@@ -211,7 +212,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
   for (int c = 0; c < N; ++c)
     e[c] -= step[c];
   // Further evaluations up to each lane's budget; a step below the tolerance ends a lane unapplied.
-  bool live[N];
+  bool live[kLanes<N>];
   for (int c = 0; c < N; ++c)
     live[c] = budget[c] > 1;
   for (int n = 1;; ++n)

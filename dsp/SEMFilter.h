@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Lanes.h"
 #include "dsp/NaNTolerantBounds.h"
 #include "dsp/StateVariableModel.h"
 
@@ -111,8 +112,8 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
                              const double* Q, bool fourPole, double A, double drift, double* out) noexcept
 {
   using namespace qvdsp;
-  SvfCall call[N];
-  double U[N], gS0[N], gS1[N];
+  SvfCall call[kLanes<N>];
+  double U[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
   for (int c = 0; c < N; ++c)
   {
     SEMFilter& m = *f[c];
@@ -138,11 +139,11 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
     gS1[c] = fourPole ? stageGain(1) : 0.0;
   }
 
-  SvfStageResult r[N];
+  SvfStageResult r[kLanes<N>];
   solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.028, 0, U, gS0, r);
   if (fourPole)
   {
-    double V[N];
+    double V[kLanes<N>];
     for (int c = 0; c < N; ++c)
     {
       const double y = r[c].out;

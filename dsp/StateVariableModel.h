@@ -2,6 +2,7 @@
 
 #include "dsp/AnalogDrift.h"
 #include "dsp/FastMathLUT.h"
+#include "dsp/Lanes.h"
 #include "dsp/NaNTolerantBounds.h"
 
 #include <cmath>
@@ -47,8 +48,8 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
 [[gnu::always_inline]] inline void solveSvfStageLanes(Model* const* m, const Lut& lut, const SvfCall* call, double bandShare, int s,
                                const double* v, const double* gS, SvfStageResult* result) noexcept
 {
-  double h[N], sag[N], band[N], low[N], w1[N], w2[N], bp[N], lp[N], delta[N];
-  bool plain[N];
+  double h[kLanes<N>], sag[kLanes<N>], band[kLanes<N>], low[kLanes<N>], w1[kLanes<N>], w2[kLanes<N>], bp[kLanes<N>], lp[kLanes<N>], delta[kLanes<N>];
+  bool plain[kLanes<N>];
   for (int c = 0; c < N; ++c)
   {
     h[c] = m[c]->mHighGuess[s];
@@ -57,15 +58,15 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
     band[c] = m[c]->mBandState[s];
     low[c] = m[c]->mLowState[s];
   }
-  auto shape = [&](int c, double x, double& deriv) noexcept __attribute__((always_inline)) {
+  auto shape = [&] [[gnu::always_inline]] (int c, double x, double& deriv) noexcept {
     if constexpr (ZeroA)
       return plain[c] ? Sat::plain(lut, x, call[c], deriv) : Sat::apply(lut, x, call[c], sag[c], deriv);
     else
       return Sat::apply(lut, x + call[c].beta, call[c], sag[c], deriv);
   };
   // One evaluation of lanes [C0, C1): the shaped values, the residual and the applied step.
-  auto evaluate = [&]<int C0, int C1>() noexcept __attribute__((always_inline)) {
-    double d1[N], d2[N];
+  auto evaluate = [&]<int C0, int C1> [[gnu::always_inline]] () noexcept {
+    double d1[kLanes<N>], d2[kLanes<N>];
 #pragma GCC unroll 2
     for (int c = C0; c < C1; ++c)
     {
@@ -92,7 +93,7 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
 
   evaluate.template operator()<0, N>();
   // Further evaluations up to each lane's budget; a step below the tolerance ends a lane, applied.
-  bool live[N];
+  bool live[kLanes<N>];
   for (int c = 0; c < N; ++c)
     live[c] = call[c].budget > 1;
   for (int n = 1;; ++n)

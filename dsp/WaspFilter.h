@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Lanes.h"
 #include "dsp/NaNTolerantBounds.h"
 #include "dsp/StateVariableModel.h"
 
@@ -138,8 +139,8 @@ inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double
                               const double* res, int poles, double A, double drift, double* out) noexcept
 {
   using namespace qvdsp;
-  SvfCall call[N];
-  double U[N], gS0[N], gS1[N];
+  SvfCall call[kLanes<N>];
+  double U[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
   for (int c = 0; c < N; ++c)
   {
     WaspFilter& m = *f[c];
@@ -166,14 +167,14 @@ inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double
     gS1[c] = poles >= 3 ? stageGain(1) : 0.0;
   }
 
-  SvfStageResult r[N];
+  SvfStageResult r[kLanes<N>];
   solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.022, 0, U, gS0, r);
-  double y[N];
+  double y[kLanes<N>];
   for (int c = 0; c < N; ++c)
     y[c] = r[c].out;
   if (poles >= 3)
   {
-    double V[N];
+    double V[kLanes<N>];
     for (int c = 0; c < N; ++c)
       V[c] = ZeroA ? y[c]
                    : y[c] + (1.0 + 0.5 * std::fabs(y[c])) * (A * 0.65 * 0.08) *

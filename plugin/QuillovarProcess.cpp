@@ -1,6 +1,7 @@
 // The audio path: host blocks cut into chunks, and per chunk oversampling, drive, the selected
 // filter model with its crossfade, DC blocking, dry/wet mix, gains, bypass, fade-in and the
 // analyser feed. Audio thread; no allocation, lock or system call.
+#include "dsp/Lanes.h"
 #include "plugin/DriveStage.h"
 #include "plugin/Quillovar.h"
 
@@ -65,7 +66,7 @@ struct ModelCall<MoogFilter>
   static void step(MoogFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
                    const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
   {
-    double res[N];
+    double res[qvdsp::kLanes<N>];
     for (int c = 0; c < N; ++c)
       res[c] = std::min(resMod[c], 1.0);
     MoogFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
@@ -80,7 +81,7 @@ struct ModelCall<SEMFilter>
   static void step(SEMFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
                    const double* resMod, int, bool fourPole, double A, double drift, double* y) noexcept
   {
-    double Q[N];
+    double Q[qvdsp::kLanes<N>];
     for (int c = 0; c < N; ++c)
       Q[c] = 1.0 / std::max(2.0 * (1.0 - std::min(resMod[c], 0.99)), 0.02);
     SEMFilter::processLanes<N>(f, lut, x, g, Q, fourPole, A, drift, y);
@@ -95,7 +96,7 @@ struct ModelCall<ProphetFilter>
   static void step(ProphetFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
                    const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
   {
-    double res[N];
+    double res[qvdsp::kLanes<N>];
     for (int c = 0; c < N; ++c)
       res[c] = std::min(resMod[c], 1.0);
     ProphetFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
@@ -110,7 +111,7 @@ struct ModelCall<WaspFilter>
   static void step(WaspFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
                    const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
   {
-    double res[N];
+    double res[qvdsp::kLanes<N>];
     for (int c = 0; c < N; ++c)
       res[c] = std::min(resMod[c], 0.99);
     WaspFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
@@ -127,13 +128,13 @@ void Quillovar::runModel(Filter* filters, const double* const* in, double* const
 {
   using Call = ModelCall<Filter>;
   const FastMathLUT& lut = *c.lut;
-  Filter* lanes[N];
+  Filter* lanes[qvdsp::kLanes<N>];
   for (int ch = 0; ch < N; ++ch)
     lanes[ch] = &filters[ch];
   for (int i = begin; i < end; ++i)
   {
     const int frame = i / kOversampleFactor;
-    double x[N], g[N], resMod[N], y[N];
+    double x[qvdsp::kLanes<N>], g[qvdsp::kLanes<N>], resMod[qvdsp::kLanes<N>], y[qvdsp::kLanes<N>];
     for (int ch = 0; ch < N; ++ch)
     {
       const double xd = in[ch][i] * c.inputGain;

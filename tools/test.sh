@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds everything and runs the whole test suite, then again under the sanitizers, then the fuzzers.
-#   release  Release build, every test
+#   release  Release build with warnings as errors in our production code, every test
 #   asan     AddressSanitizer + UndefinedBehaviorSanitizer build, every test (soak scaled down)
 #   tsan     ThreadSanitizer build, the tests labelled "threaded"
 #   fuzz     clang libFuzzer build, each fuzz target for QV_FUZZ_SECONDS from its seed corpus
@@ -49,7 +49,7 @@ configure_build() { # dir, cmake args...
 run_release() {
   local dir="$prefix"
   mkdir -p "$dir"
-  configure_build "$dir" -DCMAKE_BUILD_TYPE=Release &&
+  configure_build "$dir" -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON &&
   cmake --build "$dir" --parallel "$jobs" &&
   run_ctest "$dir" --timeout 600
 }

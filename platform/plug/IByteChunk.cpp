@@ -1,4 +1,4 @@
-#include "IByteChunk.h"
+#include "platform/plug/IByteChunk.h"
 
 namespace iplug {
 

@@ -1,6 +1,6 @@
-#include "IEditorDelegate.h"
+#include "platform/plug/IEditorDelegate.h"
 
-#include "IParam.h"
+#include "platform/plug/IParam.h"
 
 #include <algorithm>
 

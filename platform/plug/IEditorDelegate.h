@@ -1,7 +1,7 @@
 #pragma once
 // Base of the plug-in object that the editor talks to: owns the parameter objects and carries
 // values between the host side and the editor. Main thread unless a method says otherwise.
-#include "ParamChangeFlags.h"
+#include "platform/plug/ParamChangeFlags.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "IParam.h"
+#include "platform/plug/IParam.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in API layer: carries editor edits to the host. The VST3 class implements the host side.
-#include "IPluginBase.h"
-#include "IParam.h"
+#include "platform/plug/IParam.h"
+#include "platform/plug/IPluginBase.h"
 
 namespace iplug {
 

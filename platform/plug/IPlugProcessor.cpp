@@ -1,4 +1,4 @@
-#include "IPlugProcessor.h"
+#include "platform/plug/IPlugProcessor.h"
 
 #include <algorithm>
 #include <cstdlib>

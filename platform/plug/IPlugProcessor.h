@@ -1,7 +1,7 @@
 #pragma once
 // The processing half of a plug-in: sample rate, block size, channel connections and the block hook.
 // Set-up calls run on the host's set-up thread; ProcessBlock and the buffer helpers on the audio thread.
-#include "Config.h"
+#include "platform/plug/Config.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "IPluginBase.h"
+#include "platform/plug/IPluginBase.h"
 
-#include "IParam.h"
+#include "platform/plug/IParam.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // The plug-in's identity, its parameters' state serialisation and its presets. Main thread.
-#include "../graphics/IGEditorDelegate.h"
-#include "Config.h"
-#include "IByteChunk.h"
+#include "platform/graphics/IGEditorDelegate.h"
+#include "platform/plug/Config.h"
+#include "platform/plug/IByteChunk.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ParamChangeFlags.h"
+#include "platform/plug/ParamChangeFlags.h"
 
 #include <algorithm>
 

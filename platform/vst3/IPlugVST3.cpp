@@ -1,8 +1,8 @@
-#include "IPlugVST3.h"
+#include "platform/vst3/IPlugVST3.h"
 
-#include "../plug/IParam.h"
-#include "../x11/EditorView.h"
-#include "VST3Strings.h"
+#include "platform/plug/IParam.h"
+#include "platform/vst3/VST3Strings.h"
+#include "platform/x11/EditorView.h"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/gui/iplugview.h"

@@ -3,10 +3,10 @@
 // The VST3 plug-in: one object that is the host's audio component, its processor (with its process
 // context requirements), its unit info and (through a controller interface sharing the object's
 // reference count) its edit controller.
-#include "../plug/Config.h"
-#include "../plug/IPlugAPIBase.h"
-#include "IPlugVST3ControllerBase.h"
-#include "IPlugVST3ProcessorBase.h"
+#include "platform/plug/Config.h"
+#include "platform/plug/IPlugAPIBase.h"
+#include "platform/vst3/IPlugVST3ControllerBase.h"
+#include "platform/vst3/IPlugVST3ProcessorBase.h"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstcomponent.h"

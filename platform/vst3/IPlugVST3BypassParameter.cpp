@@ -1,6 +1,6 @@
-#include "IPlugVST3BypassParameter.h"
+#include "platform/vst3/IPlugVST3BypassParameter.h"
 
-#include "VST3Strings.h"
+#include "platform/vst3/VST3Strings.h"
 
 #include <algorithm>
 #include <cmath>

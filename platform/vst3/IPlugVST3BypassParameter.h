@@ -1,6 +1,6 @@
 #pragma once
 // The platform's own host bypass parameter: a list of "off" and "on", flagged as the host's bypass.
-#include "VST3Parameter.h"
+#include "platform/vst3/VST3Parameter.h"
 
 namespace iplug {
 

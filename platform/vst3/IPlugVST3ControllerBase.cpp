@@ -1,9 +1,9 @@
-#include "IPlugVST3ControllerBase.h"
+#include "platform/vst3/IPlugVST3ControllerBase.h"
 
-#include "../plug/IPlugAPIBase.h"
-#include "../plug/IParam.h"
-#include "IPlugVST3BypassParameter.h"
-#include "IPlugVST3Parameter.h"
+#include "platform/plug/IParam.h"
+#include "platform/plug/IPlugAPIBase.h"
+#include "platform/vst3/IPlugVST3BypassParameter.h"
+#include "platform/vst3/IPlugVST3Parameter.h"
 
 #include "pluginterfaces/vst/ivstunits.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The edit-controller side: the host-visible parameter list (platform bypass first, then one per
 // IParam) and the one unit "Root". Main thread.
-#include "VST3ParameterContainer.h"
+#include "platform/vst3/VST3ParameterContainer.h"
 
 namespace iplug {
 

@@ -1,7 +1,7 @@
-#include "IPlugVST3Parameter.h"
+#include "platform/vst3/IPlugVST3Parameter.h"
 
-#include "../plug/IParam.h"
-#include "VST3Strings.h"
+#include "platform/plug/IParam.h"
+#include "platform/vst3/VST3Strings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 // The host's view of one plug-in parameter: texts and conversions come from the IParam.
-#include "VST3Parameter.h"
+#include "platform/vst3/VST3Parameter.h"
 
 namespace iplug {
 

@@ -1,7 +1,7 @@
-#include "IPlugVST3ProcessorBase.h"
+#include "platform/vst3/IPlugVST3ProcessorBase.h"
 
-#include "../plug/IEditorDelegate.h"
-#include "../plug/IParam.h"
+#include "platform/plug/IEditorDelegate.h"
+#include "platform/plug/IParam.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // The VST3 processing glue: host bypass flag, bus arrangements, parameter queues and 32/64-bit buffers.
 // Set-up methods run on the host's set-up thread; the Process* methods on the audio thread, without
 // allocation, locks or system calls.
-#include "../plug/IPlugProcessor.h"
-#include "VST3Parameter.h"
+#include "platform/plug/IPlugProcessor.h"
+#include "platform/vst3/VST3Parameter.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"

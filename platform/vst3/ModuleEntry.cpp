@@ -1,4 +1,4 @@
-#include "ModuleEntry.h"
+#include "platform/vst3/ModuleEntry.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
-#include "PluginFactory.h"
+#include "platform/vst3/PluginFactory.h"
 
-#include "VST3Strings.h"
+#include "platform/vst3/VST3Strings.h"
 
 #include <cstring>
 

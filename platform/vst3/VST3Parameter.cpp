@@ -1,4 +1,4 @@
-#include "VST3Parameter.h"
+#include "platform/vst3/VST3Parameter.h"
 
 #include <algorithm>
 #include <cmath>

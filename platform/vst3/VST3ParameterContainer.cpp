@@ -1,4 +1,4 @@
-#include "VST3ParameterContainer.h"
+#include "platform/vst3/VST3ParameterContainer.h"
 
 namespace iplug {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The edit controller's list of host-visible parameters, in the order the host sees them. Main thread.
-#include "VST3Parameter.h"
+#include "platform/vst3/VST3Parameter.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "VST3Strings.h"
+#include "platform/vst3/VST3Strings.h"
 
 namespace iplug {
 

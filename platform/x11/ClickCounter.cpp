@@ -1,4 +1,4 @@
-#include "ClickCounter.h"
+#include "platform/x11/ClickCounter.h"
 
 #include <cstdlib>
 

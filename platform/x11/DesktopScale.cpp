@@ -1,4 +1,4 @@
-#include "DesktopScale.h"
+#include "platform/x11/DesktopScale.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>

@@ -1,12 +1,11 @@
-#include "EditorView.h"
+#include "platform/x11/EditorView.h"
 
-#include "ClickCounter.h"
-#include "DesktopScale.h"
-#include "X11Window.h"
-
-#include "../graphics/IGEditorDelegate.h"
-#include "../graphics/IGraphics.h"
-#include "../graphics/IPlatformView.h"
+#include "platform/graphics/IGEditorDelegate.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IPlatformView.h"
+#include "platform/x11/ClickCounter.h"
+#include "platform/x11/DesktopScale.h"
+#include "platform/x11/X11Window.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"

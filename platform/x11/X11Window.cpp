@@ -1,4 +1,4 @@
-#include "X11Window.h"
+#include "platform/x11/X11Window.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -1,5 +1,6 @@
-// The side-by-side form of each model against the same model run alone, and the Analog 0
-// shortcuts against the full form: bit for bit, on hostile input, outputs and every field.
+// The side-by-side form of each model against the same model run alone (outputs and every field
+// bit for bit), and the Analog 0 shortcuts against the full form (outputs bit for bit, fields as
+// numbers), on hostile input.
 #include "ModelHarness.h"
 
 #include <gtest/gtest.h>

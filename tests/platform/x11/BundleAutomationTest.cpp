@@ -128,8 +128,9 @@ TEST_F(BundleAutomation, ControlsFollowChangesThatArriveOnlyThroughProcessWithin
   mLoop.Pump(100ms);
   EXPECT_EQ(Capture(kCutoffKnob), shown);
 
-  if (qvtest::RealtimeGuard::Available())
+  if (qvtest::RealtimeGuard::Available()) {
     EXPECT_EQ(mAudioCalls, 0u) << "process() allocated, freed or locked";
+  }
 }
 
 TEST_F(BundleAutomation, KnobHeldByTheMouseIsNotMovedByProcessChanges)
@@ -158,8 +159,9 @@ TEST_F(BundleAutomation, KnobHeldByTheMouseIsNotMovedByProcessChanges)
   mHost->SendButton(c, false, 1, 380, 170, 1030, held);
   mLoop.Pump(50ms);
   EXPECT_NEAR(mPlugin->getParamNormalized(kCutoffId), start + 0.10, 1e-9);
-  if (qvtest::RealtimeGuard::Available())
+  if (qvtest::RealtimeGuard::Available()) {
     EXPECT_EQ(mAudioCalls, 0u) << "process() allocated, freed or locked";
+  }
 }
 
 } // namespace
