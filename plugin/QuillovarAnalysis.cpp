@@ -4,6 +4,8 @@
 // audio path's use of the FIFO always brings the editor's entry points into the link.
 #include "plugin/Quillovar.h"
 
+#include "dsp/DspConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -31,7 +33,7 @@ void Quillovar::buildAnalysisTables()
   mTwiddles.resize(kFFTSize / 2);
   for (int k = 0; k < kFFTSize / 2; ++k)
   {
-    const double a = k * (-2.0 * 3.141592653589793) * (1.0 / kFFTSize);
+    const double a = k * (-2.0 * qvdsp::kPi) * (1.0 / kFFTSize);
     mTwiddles[static_cast<std::size_t>(k)] = {std::cos(a), std::sin(a)};
   }
 }
@@ -138,7 +140,7 @@ Quillovar::FilterDisplayState Quillovar::getFilterDisplayState() const
 float Quillovar::getFilterMagnitudeAtFreq(float freqHz, const FilterDisplayState& state) const
 {
   using cplx = std::complex<double>;
-  constexpr double kPi = 3.141592653589793;
+  using qvdsp::kPi;
   constexpr float kLowestFreq = 20.0f;   // Hz; lower frequencies are answered for this one
   constexpr double kFloor = 1e-5;        // smallest magnitude returned (-100 dB)
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -140,7 +141,120 @@ void StencilStroke(GLNVGcontext* gl, const GLNVGcall* call, const GLint viewport
   glDisable(GL_SCISSOR_TEST);
 }
 
-// glnvg__renderFlush, with the strokes of StencilStroke.
+// NanoVG's vertex stage as it is, with a fragment stage that writes nothing: the fans of a fill
+// mark the stencil alone, and the fill's simple uniforms never discard, so the same samples change.
+constexpr const char* kStencilVertexShader =
+  "#version 150 core\n"
+  "uniform vec2 viewSize;\n"
+  "in vec2 vertex;\n"
+  "in vec2 tcoord;\n"
+  "out vec2 ftcoord;\n"
+  "out vec2 fpos;\n"
+  "void main(void) {\n"
+  "  ftcoord = tcoord;\n"
+  "  fpos = vertex;\n"
+  "  gl_Position = vec4(2.0*vertex.x/viewSize.x - 1.0, 1.0 - 2.0*vertex.y/viewSize.y, 0, 1);\n"
+  "}\n";
+constexpr const char* kStencilFragmentShader =
+  "#version 150 core\n"
+  "void main(void) {}\n";
+
+struct StencilProgram {
+  const GLNVGcontext* owner = nullptr;
+  GLuint program = 0;
+  GLint viewSize = -1;
+};
+std::vector<StencilProgram> sStencilPrograms; // one per NanoVG context; main thread only
+
+GLuint CompileStage(GLenum type, const char* source)
+{
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// 0 when it cannot be made: the fill then marks the stencil with NanoVG's own program.
+StencilProgram MakeStencilProgram(const GLNVGcontext* owner)
+{
+  StencilProgram p;
+  p.owner = owner;
+  const GLuint vertex = CompileStage(GL_VERTEX_SHADER, kStencilVertexShader);
+  const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, kStencilFragmentShader);
+  if (vertex && fragment) {
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 0, "vertex");
+    glBindAttribLocation(program, 1, "tcoord");
+    glLinkProgram(program);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == GL_TRUE) {
+      p.program = program;
+      p.viewSize = glGetUniformLocation(program, "viewSize");
+    } else {
+      glDeleteProgram(program);
+    }
+  }
+  if (vertex) glDeleteShader(vertex);
+  if (fragment) glDeleteShader(fragment);
+  return p;
+}
+
+const StencilProgram& StencilProgramFor(const GLNVGcontext* gl)
+{
+  for (const StencilProgram& p : sStencilPrograms)
+    if (p.owner == gl)
+      return p;
+  sStencilPrograms.push_back(MakeStencilProgram(gl));
+  return sStencilPrograms.back();
+}
+
+// glnvg__fill with the fans marking the stencil through the program that writes nothing: the
+// software rasteriser then runs no fragment shader for them.
+void Fill(GLNVGcontext* gl, const GLNVGcall* call, const StencilProgram& stencil)
+{
+  const GLNVGpath* paths = &gl->paths[call->pathOffset];
+  const int npaths = call->pathCount;
+  glEnable(GL_STENCIL_TEST);
+  glnvg__stencilMask(gl, 0xff);
+  glnvg__stencilFunc(gl, GL_ALWAYS, 0, 0xff);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  if (stencil.program)
+    glUseProgram(stencil.program);
+  else
+    glnvg__setUniforms(gl, call->uniformOffset, 0);
+  glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+  glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+  glDisable(GL_CULL_FACE);
+  for (int i = 0; i < npaths; i++)
+    glDrawArrays(GL_TRIANGLE_FAN, paths[i].fillOffset, paths[i].fillCount);
+  glEnable(GL_CULL_FACE);
+  if (stencil.program)
+    glUseProgram(gl->shader.prog);
+
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glnvg__setUniforms(gl, call->uniformOffset + gl->fragSize, call->image);
+  if (gl->flags & NVG_ANTIALIAS) {
+    glnvg__stencilFunc(gl, GL_EQUAL, 0x00, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    for (int i = 0; i < npaths; i++)
+      glDrawArrays(GL_TRIANGLE_STRIP, paths[i].strokeOffset, paths[i].strokeCount);
+  }
+  glnvg__stencilFunc(gl, GL_NOTEQUAL, 0x0, 0xff);
+  glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+  glDrawArrays(GL_TRIANGLE_STRIP, call->triangleOffset, call->triangleCount);
+  glDisable(GL_STENCIL_TEST);
+}
+
+// glnvg__renderFlush, with the fills of Fill and the strokes of StencilStroke.
 void RenderFlush(void* uptr)
 {
   GLNVGcontext* gl = static_cast<GLNVGcontext*>(uptr);
@@ -183,12 +297,18 @@ void RenderFlush(void* uptr)
     glUniform1i(gl->shader.loc[GLNVG_LOC_TEX], 0);
     glUniform2fv(gl->shader.loc[GLNVG_LOC_VIEWSIZE], 1, gl->view);
     glBindBuffer(GL_UNIFORM_BUFFER, gl->fragBuf);
+    const StencilProgram& stencil = StencilProgramFor(gl);
+    if (stencil.program) {
+      glUseProgram(stencil.program);
+      glUniform2fv(stencil.viewSize, 1, gl->view);
+      glUseProgram(gl->shader.prog);
+    }
 
     for (int i = 0; i < gl->ncalls; i++) {
       GLNVGcall* call = &gl->calls[i];
       glnvg__blendFuncSeparate(gl, &call->blendFunc);
       if (call->type == GLNVG_FILL)
-        glnvg__fill(gl, call);
+        Fill(gl, call, stencil);
       else if (call->type == GLNVG_CONVEXFILL)
         glnvg__convexFill(gl, call);
       else if (call->type == GLNVG_STROKE)
@@ -224,6 +344,16 @@ NVGcontext* CreateNanoVGGL3()
   return vg;
 }
 
-void DeleteNanoVGGL3(NVGcontext* vg) { nvgDeleteGL3(vg); }
+void DeleteNanoVGGL3(NVGcontext* vg)
+{
+  const GLNVGcontext* gl = static_cast<const GLNVGcontext*>(nvgInternalParams(vg)->userPtr);
+  for (size_t i = 0; i < sStencilPrograms.size(); ++i)
+    if (sStencilPrograms[i].owner == gl) {
+      if (sStencilPrograms[i].program) glDeleteProgram(sStencilPrograms[i].program);
+      sStencilPrograms.erase(sStencilPrograms.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  nvgDeleteGL3(vg);
+}
 
 } // namespace iplug::igraphics

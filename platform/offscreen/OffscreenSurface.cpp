@@ -26,6 +26,7 @@ struct OffscreenSurface::Impl {
   EGLSurface surface = EGL_NO_SURFACE; // a 1x1 pbuffer when surfaceless contexts are not offered
   GLFramebuffer framebuffer;
   int fbWidth = 0, fbHeight = 0;
+  const IGraphics* lastDrawn = nullptr; // whose picture the framebuffer holds, as a window's kept back buffer
 };
 
 namespace {
@@ -123,6 +124,7 @@ bool OffscreenSurface::SetSize(int w, int h)
   }
   m.fbWidth = w;
   m.fbHeight = h;
+  m.lastDrawn = nullptr;
   return true;
 }
 
@@ -136,7 +138,10 @@ bool OffscreenSurface::Draw(IGraphics& g, float scale)
   if (!SetSize(w, h))
     return false;
   glBindFramebuffer(GL_FRAMEBUFFER, mImpl->framebuffer.Id());
+  if (mImpl->lastDrawn == &g)
+    g.SetTargetHoldsLastDraw();
   g.Draw(w, h);
+  mImpl->lastDrawn = &g;
   glFinish();
   return glGetError() == GL_NO_ERROR;
 }
@@ -165,6 +170,7 @@ void OffscreenSurface::Release(IGraphics& g)
 {
   if (MakeCurrent())
     g.ReleaseDrawContext();
+  mImpl->lastDrawn = nullptr;
 }
 
 IColor OffscreenSurface::GetPixel(int x, int y) const

@@ -65,6 +65,20 @@ private:
   std::vector<std::string>& mLog;
 };
 
+// A striped block whose stripes follow a step number that the test sets.
+class StripedControl : public IControl {
+public:
+  using IControl::IControl;
+  void Draw(IGraphics& g) override
+  {
+    const IRECT b = GetRECT();
+    g.FillRect(IColor(255, 0, 130, 180), b);
+    for (float x = b.L + static_cast<float>(step % 7); x < b.R; x += 7.f)
+      g.FillRect(IColor(255, 255, 255, 255), IRECT(x, b.T, std::min(x + 2.f, b.R), b.B));
+  }
+  int step = 0;
+};
+
 // The plug-in's stand-in: a graphics factory and a layout with a panel and one recording control.
 class TestDelegate : public IGEditorDelegate {
 public:
@@ -77,6 +91,12 @@ public:
       g->AttachPanelBackground(IPattern(IColor(255, 28, 29, 33)));
       g->AttachControl(new RecordingControl(kPadBounds, log));
       g->SetScaleConstraints(0.75f, 2.f);
+      if (withStripes) {
+        moving = new StripedControl(IRECT(400.f, 300.f, 440.f, 360.f));
+        still = new StripedControl(IRECT(20.f, 400.f, 120.f, 560.f));
+        g->AttachControl(moving);
+        g->AttachControl(still);
+      }
       if (withResizer) g->AttachCornerResizer(EUIResizerMode::Scale, false, IColor(180, 130, 140, 150),
                                               IColor(255, 255, 160, 0), IColor(255, 255, 160, 0), 18.f);
       ++layouts;
@@ -85,6 +105,9 @@ public:
   std::vector<std::string> log;
   int layouts = 0;
   bool withResizer = false;
+  bool withStripes = false;
+  StripedControl* moving = nullptr; // moves along a row
+  StripedControl* still = nullptr;  // changes its stripes in place
 };
 
 // Counts the references that the view takes on its owner.
@@ -210,6 +233,40 @@ TEST_F(EditorViewTest, DrawsTheEditorThroughTheHostsRunLoopTimer)
   EXPECT_EQ(mHost->Pixel(child, 50, 50), kPanel);
   EXPECT_EQ(mHost->Pixel(child, 200, 170), kAmber);
   EXPECT_EQ(mHost->Pixel(child, 799, 579), kPanel);
+}
+
+// Frames shown in parts (only what changed) leave the window as the same frame drawn and shown whole.
+TEST_F(EditorViewTest, WindowShownInPartsMatchesTheSameFrameShownWhole)
+{
+  mDelegate.withStripes = true;
+  for (const float scale : {1.f, 1.5f}) { // the window stays within Xvfb's screen
+    ASSERT_TRUE(Attach());
+    if (scale != 1.f) ContentScale()->setContentScaleFactor(scale);
+    Pump();
+    const unsigned long child = Child();
+    ASSERT_NE(child, 0u);
+    for (int step = 1; step <= 12; ++step) {
+      mDelegate.moving->step = step;
+      mDelegate.moving->SetTargetAndDrawRECTs(IRECT(400.f + 25.f * static_cast<float>(step), 300.f, 440.f + 25.f * static_cast<float>(step), 360.f));
+      if (step % 3 == 0) {
+        mDelegate.still->step = step;
+        mDelegate.still->SetDirty(false);
+      }
+      Pump(40ms);
+    }
+    const std::vector<uint32_t> inParts = mHost->Image(child);
+    ASSERT_FALSE(inParts.empty());
+    const auto at = [scale](float v) { return static_cast<int>(v * scale); };
+    EXPECT_EQ(mHost->Pixel(child, at(420.f), at(330.f)), kPanel) << "the block's first place was drawn over";
+    EXPECT_NE(mHost->Pixel(child, at(720.f), at(330.f)), kPanel) << "the block is not at its last place";
+    mDelegate.GetUI()->SetAllControlsDirty();
+    Pump(40ms);
+    EXPECT_EQ(mHost->Image(child), inParts) << "at scale " << scale << ", against every control drawn again";
+    mHost->ForgetContent(child);
+    Pump(40ms);
+    EXPECT_EQ(mHost->Image(child), inParts) << "at scale " << scale << ", against the whole window shown again";
+    mView->removed();
+  }
 }
 
 TEST_F(EditorViewTest, RescaleFromTheEditorResizesHostAndWindow)

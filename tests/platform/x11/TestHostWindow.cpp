@@ -98,6 +98,26 @@ int64_t TestHostWindow::Pixel(unsigned long window, int x, int y)
   return static_cast<int64_t>(p & 0xFFFFFF);
 }
 
+std::vector<uint32_t> TestHostWindow::Image(unsigned long window)
+{
+  int width = 0, height = 0;
+  if (!Size(window, width, height)) return {};
+  XImage* image = XGetImage(mDisplay, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<uint32_t> out;
+  out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+  XDestroyImage(image);
+  return out;
+}
+
+void TestHostWindow::ForgetContent(unsigned long window)
+{
+  XClearArea(mDisplay, window, 0, 0, 0, 0, True);
+  XFlush(mDisplay);
+}
+
 void TestHostWindow::SendButton(unsigned long window, bool press, int button, int x, int y, uint32_t timeMs,
                                 unsigned state)
 {

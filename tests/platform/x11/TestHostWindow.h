@@ -33,6 +33,10 @@ public:
   bool Size(unsigned long window, int& width, int& height);
   // 0xRRGGBB of one pixel of a window; -1 when it cannot be read.
   int64_t Pixel(unsigned long window, int x, int y);
+  // Every pixel of a window as 0xRRGGBB, rows from the top; empty when it cannot be read.
+  std::vector<uint32_t> Image(unsigned long window);
+  // Makes the server tell a window that its content was lost (an Expose of the whole window).
+  void ForgetContent(unsigned long window);
   // Synthetic input to a window (XSendEvent); time in server ms.
   void SendButton(unsigned long window, bool press, int button, int x, int y, uint32_t timeMs, unsigned state = 0);
   void SendMotion(unsigned long window, int x, int y, uint32_t timeMs, unsigned state);

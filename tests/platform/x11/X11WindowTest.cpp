@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using iplug::x11::WindowEvent;
@@ -107,6 +108,40 @@ TEST_F(X11WindowTest, DrawsIntoTheWholeWindow)
   mHost->Sync();
   EXPECT_EQ(mHost->Pixel(w->WindowId(), 10, 10), 0xFFA000);
   EXPECT_EQ(mHost->Pixel(w->WindowId(), 63, 47), 0xFFA000);
+}
+
+TEST_F(X11WindowTest, ShowsOnlyTheAreasAskedForFromTheBackBufferThatItKeeps)
+{
+  auto w = X11Window::Create(mHost->Id(), 64, 48);
+  ASSERT_NE(w, nullptr);
+  if (!w->CanPresentAreas()) GTEST_SKIP() << "the server cannot show parts of a GL window";
+  const unsigned long id = w->WindowId();
+  ASSERT_TRUE(w->BeginDraw());
+  w->Clear(255, 160, 0);
+  w->EndDraw(true);
+  EXPECT_FALSE(w->BackBufferKept()) << "a swapped back buffer holds nothing known";
+  const X11Window::Area all{0, 0, 64, 48};
+  ASSERT_TRUE(w->BeginDraw());
+  w->Clear(0, 255, 0);
+  w->EndDrawAreas(&all, 1);
+  EXPECT_TRUE(w->BackBufferKept());
+  // 10 x 8 pixels from (4, 30) counted from the bottom-left: window rows 10..17, columns 4..13.
+  const X11Window::Area part{4, 30, 10, 8};
+  ASSERT_TRUE(w->BeginDraw());
+  w->Clear(0, 0, 255);
+  w->EndDrawAreas(&part, 1);
+  mHost->Sync();
+  for (const auto& [x, y] : {std::pair{4, 10}, std::pair{13, 17}})
+    EXPECT_EQ(mHost->Pixel(id, x, y), 0x0000FF) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{3, 10}, std::pair{4, 9}, std::pair{14, 17}, std::pair{13, 18}, std::pair{40, 40}})
+    EXPECT_EQ(mHost->Pixel(id, x, y), 0x00FF00) << x << "," << y;
+  // The back buffer kept the whole blue picture: showing all of it, drawing nothing, shows it.
+  ASSERT_TRUE(w->BeginDraw());
+  w->EndDrawAreas(&all, 1);
+  mHost->Sync();
+  EXPECT_EQ(mHost->Pixel(id, 40, 40), 0x0000FF);
+  w->Resize(80, 60);
+  EXPECT_FALSE(w->BackBufferKept()) << "a resized back buffer holds nothing known";
 }
 
 TEST_F(X11WindowTest, ResizesAndReportsTheNewSize)
