@@ -485,7 +485,7 @@ void X11Window::EndDrawAreas(const Area* areas, size_t count)
     if (x1 > x0 && y1 > y0) m.copySubBuffer(m.display, m.window, x0, y0, x1 - x0, y1 - y0);
   }
   if (count == 0) glFlush(); // the draw calls, if any, still run before the context lets go
-  XFlush(m.display);          // the copies reach the server now, not with our next request
+  XSync(m.display, False);    // shown before anyone else's next request, as after a swap
   m.backKept = true;
   FinishDraw();
 }
