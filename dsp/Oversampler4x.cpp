@@ -40,6 +40,20 @@ inline double firAt(const double* h, const double* w) noexcept
     acc += h[k] * w[-k];
   return acc;
 }
+
+// Two outputs' full sums side by side (two independent chains), each exactly as firAt.
+inline void firPairAt(const double* h, const double* w0, const double* w1, double& out0, double& out1) noexcept
+{
+  double acc0 = 0.0;
+  double acc1 = 0.0;
+  for (int k = 0; k < Oversampler4x::kTaps; ++k)
+  {
+    acc0 += h[k] * w0[-k];
+    acc1 += h[k] * w1[-k];
+  }
+  out0 = acc0;
+  out1 = acc1;
+}
 } // namespace
 
 Oversampler4x::Oversampler4x() noexcept
@@ -124,7 +138,10 @@ void Oversampler4x::down4x(const double* in, double* out, int n, int channel) no
   const int joined = n < kUpSpan ? n : kUpSpan;
   for (int i = 0; i < joined; ++i)
     out[i] = firAt(h, ext + kHistory + kOversampleFactor * i);
-  for (int i = joined; i < n; ++i)
+  int i = joined;
+  for (; i + 1 < n; i += 2)
+    firPairAt(h, in + kOversampleFactor * i, in + kOversampleFactor * (i + 1), out[i], out[i + 1]);
+  if (i < n)
     out[i] = firAt(h, in + kOversampleFactor * i);
   const double* last = len >= kHistory ? in + len - kHistory : ext + len;
   std::memmove(hist, last, sizeof(double) * kHistory);
