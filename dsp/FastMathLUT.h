@@ -52,7 +52,7 @@ inline const FastMathLUT& getLUT() noexcept
   if (!(a < kTanhRange)) // NaN or beyond the table, one test on the common path
     return std::isnan(x) ? 0.0 : (x > 0.0 ? 1.0 : -1.0);
   const float f = a * kTanhScale;
-  const int i = static_cast<int>(f);
+  const std::int64_t i = static_cast<std::int64_t>(f); // 64-bit: no sign extension before the table read
   const float t = f - static_cast<float>(i);
   const float* c = mTanhCubic + 4 * i;
   const float p = ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
@@ -65,7 +65,7 @@ inline const FastMathLUT& getLUT() noexcept
   if (!(a < kTanhRange)) // NaN or beyond the table
     return 0.0;
   const float f = a * kTanhScale;
-  const int i = static_cast<int>(f);
+  const std::int64_t i = static_cast<std::int64_t>(f); // 64-bit: no sign extension before the table read
   const float t = f - static_cast<float>(i);
   const float s0 = mSech2[i];
   return static_cast<double>(s0 + t * (mSech2[i + 1] - s0));
@@ -77,7 +77,7 @@ inline const FastMathLUT& getLUT() noexcept
     return std::isnan(x) ? 1.0
                          : static_cast<double>(x <= static_cast<double>(kExpLow) ? mExp[0] : mExp[kPoints - 1]);
   const float f = (static_cast<float>(x) + 2.0f) * kExpScale;
-  const int i = static_cast<int>(f);
+  const std::int64_t i = static_cast<std::int64_t>(f); // 64-bit: no sign extension before the table read
   if (i >= kPoints - 1)
     return static_cast<double>(mExp[kPoints - 1]);
   const float t = f - static_cast<float>(i);
@@ -94,7 +94,7 @@ inline const FastMathLUT& getLUT() noexcept
     return std::isnan(x) ? 0.0 : (x > 0.0 ? 1.0 : -1.0);
   }
   const float f = a * kTanhScale;
-  const int i = static_cast<int>(f);
+  const std::int64_t i = static_cast<std::int64_t>(f); // 64-bit: no sign extension before the table read
   const float t = f - static_cast<float>(i);
   const float s0 = mSech2[i];
   sech2 = static_cast<double>(s0 + t * (mSech2[i + 1] - s0));
