@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -89,7 +90,7 @@ void RenderFillInRuns(void* uptr, NVGpaint* paint, NVGcompositeOperationState op
 // A stroke's third pass draws its strip once more only to zero the stencil that the first pass
 // marked. Between NanoVG's calls the stencil is zero everywhere, so clearing the box around the
 // strip leaves the same stencil, without shading the strip a third time.
-void StencilStroke(GLNVGcontext* gl, const GLNVGcall* call, const GLint viewport[4])
+void StencilStroke(GLNVGcontext* gl, const GLNVGcall* call, const GLint viewport[4], GLuint paintProgram)
 {
   const GLNVGpath* paths = &gl->paths[call->pathOffset];
   const int npaths = call->pathCount;
@@ -103,13 +104,17 @@ void StencilStroke(GLNVGcontext* gl, const GLNVGcall* call, const GLint viewport
   for (int i = 0; i < npaths; i++)
     glDrawArrays(GL_TRIANGLE_STRIP, paths[i].strokeOffset, paths[i].strokeCount);
 
-  // The anti-aliased edge where the body left the stencil at zero.
+  // The anti-aliased edge where the body left the stencil at zero (threshold -1: paintProgram serves).
+  if (paintProgram)
+    glUseProgram(paintProgram);
   glnvg__setUniforms(gl, call->uniformOffset, call->image);
   glnvg__stencilFunc(gl, GL_EQUAL, 0x00, 0xff);
   glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
   for (int i = 0; i < npaths; i++)
     glDrawArrays(GL_TRIANGLE_STRIP, paths[i].strokeOffset, paths[i].strokeCount);
   glDisable(GL_STENCIL_TEST);
+  if (paintProgram)
+    glUseProgram(gl->shader.prog);
 
   float x0 = 0.f, y0 = 0.f, x1 = -1.f, y1 = -1.f; // NanoVG units
   for (int i = 0; i < npaths; i++) {
@@ -159,12 +164,17 @@ constexpr const char* kStencilFragmentShader =
   "#version 150 core\n"
   "void main(void) {}\n";
 
-struct StencilProgram {
+// Programs of ours beside NanoVG's, made with its context.
+struct ExtraPrograms {
   const GLNVGcontext* owner = nullptr;
-  GLuint program = 0;
+  GLuint program = 0; // marks a fill's stencil, writes nothing
   GLint viewSize = -1;
+  // NanoVG's own program without its stroke threshold's discard, for every pass whose threshold is
+  // -1 (nothing is discarded there): the software rasteriser then tests the stencil before shading.
+  GLuint paint = 0;
+  GLint paintViewSize = -1, paintTex = -1;
 };
-std::vector<StencilProgram> sStencilPrograms; // one per NanoVG context; main thread only
+std::vector<ExtraPrograms> sPrograms; // one per NanoVG context; main thread only
 
 GLuint CompileStage(GLenum type, const char* source)
 {
@@ -180,10 +190,50 @@ GLuint CompileStage(GLenum type, const char* source)
   return shader;
 }
 
-// 0 when it cannot be made: the fill then marks the stencil with NanoVG's own program.
-StencilProgram MakeStencilProgram(const GLNVGcontext* owner)
+// NanoVG's fragment source with its one discard left out; p.paint stays 0 when that cannot be made.
+void MakePaintProgram(const GLNVGcontext* gl, ExtraPrograms& p)
 {
-  StencilProgram p;
+  static constexpr const char kDiscard[] = "if (strokeAlpha < strokeThr) discard;";
+  GLint length = 0;
+  glGetShaderiv(gl->shader.frag, GL_SHADER_SOURCE_LENGTH, &length);
+  if (length <= 0)
+    return;
+  std::string source(static_cast<size_t>(length), '\0');
+  GLsizei got = 0;
+  glGetShaderSource(gl->shader.frag, length, &got, source.data());
+  source.resize(static_cast<size_t>(got));
+  const size_t at = source.find(kDiscard);
+  const size_t end = at + sizeof(kDiscard) - 1;
+  if (at == std::string::npos || source.find("discard") < at || source.find("discard", end) != std::string::npos)
+    return; // not the source this was written for
+  source.erase(at, sizeof(kDiscard) - 1);
+  const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, source.c_str());
+  if (!fragment)
+    return;
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, gl->shader.vert);
+  glAttachShader(program, fragment);
+  glBindAttribLocation(program, 0, "vertex");
+  glBindAttribLocation(program, 1, "tcoord");
+  glLinkProgram(program);
+  glDeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  const GLuint block = ok == GL_TRUE ? glGetUniformBlockIndex(program, "frag") : GL_INVALID_INDEX;
+  if (block == GL_INVALID_INDEX) {
+    glDeleteProgram(program);
+    return;
+  }
+  glUniformBlockBinding(program, block, GLNVG_FRAG_BINDING);
+  p.paint = program;
+  p.paintViewSize = glGetUniformLocation(program, "viewSize");
+  p.paintTex = glGetUniformLocation(program, "tex");
+}
+
+// 0 when it cannot be made: the fill then marks the stencil with NanoVG's own program.
+ExtraPrograms MakePrograms(const GLNVGcontext* owner)
+{
+  ExtraPrograms p;
   p.owner = owner;
   const GLuint vertex = CompileStage(GL_VERTEX_SHADER, kStencilVertexShader);
   const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, kStencilFragmentShader);
@@ -205,21 +255,22 @@ StencilProgram MakeStencilProgram(const GLNVGcontext* owner)
   }
   if (vertex) glDeleteShader(vertex);
   if (fragment) glDeleteShader(fragment);
+  MakePaintProgram(owner, p);
   return p;
 }
 
-const StencilProgram& StencilProgramFor(const GLNVGcontext* gl)
+const ExtraPrograms& ProgramsFor(const GLNVGcontext* gl)
 {
-  for (const StencilProgram& p : sStencilPrograms)
+  for (const ExtraPrograms& p : sPrograms)
     if (p.owner == gl)
       return p;
-  sStencilPrograms.push_back(MakeStencilProgram(gl));
-  return sStencilPrograms.back();
+  sPrograms.push_back(MakePrograms(gl));
+  return sPrograms.back();
 }
 
 // glnvg__fill with the fans marking the stencil through the program that writes nothing: the
 // software rasteriser then runs no fragment shader for them.
-void Fill(GLNVGcontext* gl, const GLNVGcall* call, const StencilProgram& stencil)
+void Fill(GLNVGcontext* gl, const GLNVGcall* call, const ExtraPrograms& stencil)
 {
   const GLNVGpath* paths = &gl->paths[call->pathOffset];
   const int npaths = call->pathCount;
@@ -237,8 +288,7 @@ void Fill(GLNVGcontext* gl, const GLNVGcall* call, const StencilProgram& stencil
   for (int i = 0; i < npaths; i++)
     glDrawArrays(GL_TRIANGLE_FAN, paths[i].fillOffset, paths[i].fillCount);
   glEnable(GL_CULL_FACE);
-  if (stencil.program)
-    glUseProgram(gl->shader.prog);
+  glUseProgram(stencil.paint ? stencil.paint : gl->shader.prog); // the fill's threshold is -1
 
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glnvg__setUniforms(gl, call->uniformOffset + gl->fragSize, call->image);
@@ -252,6 +302,7 @@ void Fill(GLNVGcontext* gl, const GLNVGcall* call, const StencilProgram& stencil
   glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
   glDrawArrays(GL_TRIANGLE_STRIP, call->triangleOffset, call->triangleCount);
   glDisable(GL_STENCIL_TEST);
+  glUseProgram(gl->shader.prog);
 }
 
 // glnvg__renderFlush, with the fills of Fill and the strokes of StencilStroke.
@@ -297,24 +348,33 @@ void RenderFlush(void* uptr)
     glUniform1i(gl->shader.loc[GLNVG_LOC_TEX], 0);
     glUniform2fv(gl->shader.loc[GLNVG_LOC_VIEWSIZE], 1, gl->view);
     glBindBuffer(GL_UNIFORM_BUFFER, gl->fragBuf);
-    const StencilProgram& stencil = StencilProgramFor(gl);
+    const ExtraPrograms& stencil = ProgramsFor(gl);
     if (stencil.program) {
       glUseProgram(stencil.program);
       glUniform2fv(stencil.viewSize, 1, gl->view);
-      glUseProgram(gl->shader.prog);
     }
+    if (stencil.paint) {
+      glUseProgram(stencil.paint);
+      glUniform1i(stencil.paintTex, 0);
+      glUniform2fv(stencil.paintViewSize, 1, gl->view);
+    }
+    glUseProgram(gl->shader.prog);
+    const GLuint paint = stencil.paint ? stencil.paint : gl->shader.prog; // convex fills and triangles: threshold -1
 
     for (int i = 0; i < gl->ncalls; i++) {
       GLNVGcall* call = &gl->calls[i];
       glnvg__blendFuncSeparate(gl, &call->blendFunc);
       if (call->type == GLNVG_FILL)
         Fill(gl, call, stencil);
-      else if (call->type == GLNVG_CONVEXFILL)
-        glnvg__convexFill(gl, call);
-      else if (call->type == GLNVG_STROKE)
-        StencilStroke(gl, call, viewport);
-      else if (call->type == GLNVG_TRIANGLES)
-        glnvg__triangles(gl, call);
+      else if (call->type == GLNVG_CONVEXFILL || call->type == GLNVG_TRIANGLES) {
+        glUseProgram(paint);
+        if (call->type == GLNVG_CONVEXFILL)
+          glnvg__convexFill(gl, call);
+        else
+          glnvg__triangles(gl, call);
+        glUseProgram(gl->shader.prog);
+      } else if (call->type == GLNVG_STROKE)
+        StencilStroke(gl, call, viewport, stencil.paint);
     }
 
     glDisableVertexAttribArray(0);
@@ -347,10 +407,11 @@ NVGcontext* CreateNanoVGGL3()
 void DeleteNanoVGGL3(NVGcontext* vg)
 {
   const GLNVGcontext* gl = static_cast<const GLNVGcontext*>(nvgInternalParams(vg)->userPtr);
-  for (size_t i = 0; i < sStencilPrograms.size(); ++i)
-    if (sStencilPrograms[i].owner == gl) {
-      if (sStencilPrograms[i].program) glDeleteProgram(sStencilPrograms[i].program);
-      sStencilPrograms.erase(sStencilPrograms.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = 0; i < sPrograms.size(); ++i)
+    if (sPrograms[i].owner == gl) {
+      if (sPrograms[i].program) glDeleteProgram(sPrograms[i].program);
+      if (sPrograms[i].paint) glDeleteProgram(sPrograms[i].paint);
+      sPrograms.erase(sPrograms.begin() + static_cast<std::ptrdiff_t>(i));
       break;
     }
   nvgDeleteGL3(vg);
