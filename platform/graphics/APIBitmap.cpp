@@ -1,4 +1,4 @@
-#include "APIBitmap.h"
+#include "platform/graphics/APIBitmap.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION

@@ -1,4 +1,4 @@
-#include "GLFramebuffer.h"
+#include "platform/graphics/GLFramebuffer.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

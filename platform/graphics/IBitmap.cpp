@@ -1,6 +1,6 @@
-#include "IBitmap.h"
+#include "platform/graphics/IBitmap.h"
 
-#include "APIBitmap.h"
+#include "platform/graphics/APIBitmap.h"
 
 namespace iplug::igraphics {
 

@@ -1,6 +1,6 @@
-#include "IBitmapControl.h"
+#include "platform/graphics/IBitmapControl.h"
 
-#include "IGraphics.h"
+#include "platform/graphics/IGraphics.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Shows one frame of a bitmap at its own size in editor pixels; with a parameter, the frame follows
 // the value. Main thread.
-#include "IBitmap.h"
-#include "IControl.h"
+#include "platform/graphics/IBitmap.h"
+#include "platform/graphics/IControl.h"
 
 namespace iplug::igraphics {
 

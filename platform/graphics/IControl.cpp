@@ -1,8 +1,8 @@
-#include "IControl.h"
+#include "platform/graphics/IControl.h"
 
-#include "IGEditorDelegate.h"
-#include "IGraphics.h"
-#include "../plug/IParam.h"
+#include "platform/graphics/IGEditorDelegate.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/plug/IParam.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Base of every control of the editor: bounds, normalised values linked to parameters, dirty marking,
 // mouse virtuals and the value-entry prompt. Controls belong to their IGraphics. Main thread.
-#include "IGraphicsStructs.h"
+#include "platform/graphics/IGraphicsStructs.h"
 #include <vector>
 
 namespace iplug { class IParam; }

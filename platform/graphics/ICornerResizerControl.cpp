@@ -1,6 +1,6 @@
-#include "ICornerResizerControl.h"
+#include "platform/graphics/ICornerResizerControl.h"
 
-#include "IGraphics.h"
+#include "platform/graphics/IGraphics.h"
 
 #include <algorithm>
 

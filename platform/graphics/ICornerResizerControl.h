@@ -2,7 +2,7 @@
 // The handle in the editor's bottom-right corner: a square of `size` window pixels, drawn as a triangle.
 // Dragging rescales the editor (new scale = min(x*s/x0, y*s/y0), clamped by IGraphics::Resize);
 // a double click returns it to scale 1. Main thread.
-#include "IControl.h"
+#include "platform/graphics/IControl.h"
 
 namespace iplug::igraphics {
 

@@ -1,9 +1,9 @@
-#include "IGEditorDelegate.h"
+#include "platform/graphics/IGEditorDelegate.h"
 
-#include "IControl.h"
-#include "IGraphics.h"
-#include "IPlatformView.h"
-#include "../plug/IParam.h"
+#include "platform/graphics/IControl.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IPlatformView.h"
+#include "platform/plug/IParam.h"
 
 namespace iplug::igraphics {
 

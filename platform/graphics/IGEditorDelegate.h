@@ -6,7 +6,7 @@
 //   OpenWindow(IPlatformView* or nullptr) -> GetUI() -> per timer tick GetUI()->OnTimerTick() and
 //   GetUI()->Draw(w, h) with its GL context current -> GetUI()->ReleaseDrawContext() with the context
 //   still current -> CloseWindow().
-#include "../plug/IEditorDelegate.h"
+#include "platform/plug/IEditorDelegate.h"
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,15 +1,15 @@
-#include "IGraphics.h"
+#include "platform/graphics/IGraphics.h"
 
-#include "APIBitmap.h"
-#include "ICornerResizerControl.h"
-#include "IControl.h"
-#include "IGEditorDelegate.h"
-#include "IPanelControl.h"
-#include "IPlatformView.h"
-#include "ITextEntry.h"
-#include "LocateResource.h"
-#include "SystemFont.h"
-#include "../plug/IParam.h"
+#include "platform/graphics/APIBitmap.h"
+#include "platform/graphics/ICornerResizerControl.h"
+#include "platform/graphics/IControl.h"
+#include "platform/graphics/IGEditorDelegate.h"
+#include "platform/graphics/IPanelControl.h"
+#include "platform/graphics/IPlatformView.h"
+#include "platform/graphics/ITextEntry.h"
+#include "platform/graphics/LocateResource.h"
+#include "platform/graphics/SystemFont.h"
+#include "platform/plug/IParam.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION

@@ -6,8 +6,8 @@
 // Coordinates: controls and all drawing operations use editor pixels (draw scale 1). The window's
 // event entry points (OnMouse*, the "window" section below) take WINDOW pixels, i.e. editor pixels x
 // draw scale, as the X11 view receives them; they divide by the draw scale before reaching controls.
-#include "IBitmap.h"
-#include "IGraphicsStructs.h"
+#include "platform/graphics/IBitmap.h"
+#include "platform/graphics/IGraphicsStructs.h"
 #include <map>
 #include <memory>
 #include <string>

@@ -1,12 +1,12 @@
-#include "IGraphicsNanoVG.h"
+#include "platform/graphics/IGraphicsNanoVG.h"
 
-#include "APIBitmap.h"
-#include "GLFramebuffer.h"
-#include "ICornerResizerControl.h"
-#include "IControl.h"
-#include "IGEditorDelegate.h"
-#include "ITextEntry.h"
-#include "NanoVGGL3.h"
+#include "platform/graphics/APIBitmap.h"
+#include "platform/graphics/GLFramebuffer.h"
+#include "platform/graphics/ICornerResizerControl.h"
+#include "platform/graphics/IControl.h"
+#include "platform/graphics/IGEditorDelegate.h"
+#include "platform/graphics/ITextEntry.h"
+#include "platform/graphics/NanoVGGL3.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's drawing back end: the toolkit's drawing operations through NanoVG (OpenGL 3) into the
 // GL context current at Draw. Main thread only.
-#include "IGraphics.h"
+#include "platform/graphics/IGraphics.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "IPanelControl.h"
+#include "platform/graphics/IPanelControl.h"
 
-#include "IGraphics.h"
+#include "platform/graphics/IGraphics.h"
 
 namespace iplug::igraphics {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A rectangle filled with a pattern; takes no mouse. Main thread.
-#include "IControl.h"
+#include "platform/graphics/IControl.h"
 
 namespace iplug::igraphics {
 

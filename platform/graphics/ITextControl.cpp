@@ -1,6 +1,6 @@
-#include "ITextControl.h"
+#include "platform/graphics/ITextControl.h"
 
-#include "IGraphics.h"
+#include "platform/graphics/IGraphics.h"
 
 namespace iplug::igraphics {
 

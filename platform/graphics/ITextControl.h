@@ -1,6 +1,6 @@
 #pragma once
 // A static label: optional background fill and one line of text; takes no mouse. Main thread.
-#include "IControl.h"
+#include "platform/graphics/IControl.h"
 #include <string>
 
 namespace iplug::igraphics {

@@ -1,4 +1,4 @@
-#include "ITextEntry.h"
+#include "platform/graphics/ITextEntry.h"
 
 namespace iplug::igraphics {
 

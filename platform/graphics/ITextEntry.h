@@ -1,7 +1,7 @@
 #pragma once
 // The editor's value-entry field: the text being typed over a control, its caret and selection.
 // Drawn and fed keys by IGraphics. Main thread.
-#include "IGraphicsStructs.h"
+#include "platform/graphics/IGraphicsStructs.h"
 #include <string>
 
 namespace iplug::igraphics {

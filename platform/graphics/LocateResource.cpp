@@ -1,4 +1,4 @@
-#include "LocateResource.h"
+#include "platform/graphics/LocateResource.h"
 
 #include <dlfcn.h>
 #include <pwd.h>

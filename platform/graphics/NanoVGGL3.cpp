@@ -1,5 +1,5 @@
 // NanoVG's OpenGL 3 back end, built once here; Mesa's libGL exports the core entry points.
-#include "NanoVGGL3.h"
+#include "platform/graphics/NanoVGGL3.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

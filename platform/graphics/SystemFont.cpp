@@ -1,4 +1,4 @@
-#include "SystemFont.h"
+#include "platform/graphics/SystemFont.h"
 
 #include <fontconfig/fontconfig.h>
 

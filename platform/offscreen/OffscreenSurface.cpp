@@ -1,4 +1,4 @@
-#include "OffscreenSurface.h"
+#include "platform/offscreen/OffscreenSurface.h"
 
 #include "platform/graphics/GLFramebuffer.h"
 #include "platform/graphics/IGraphics.h"
