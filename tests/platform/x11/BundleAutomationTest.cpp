@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -145,7 +146,13 @@ TEST_F(BundleAutomation, KnobHeldByTheMouseIsNotMovedByProcessChanges)
   mHost->SendButton(c, true, 1, 380, 180, 1000);
   mLoop.Pump(30ms);
   mHost->SendMotion(c, 380, 170, 1010, held);
-  mLoop.Pump(30ms);
+  // A loaded machine may take longer than one pump for the drag: wait for its value, then for two
+  // frames, so that the window shows the dragged knob before it is captured.
+  for (int i = 0; i < 2000 && std::fabs(mPlugin->getParamNormalized(kCutoffId) - (start + 0.05)) > 1e-9; ++i)
+    mLoop.Pump(1ms);
+  ASSERT_NEAR(mPlugin->getParamNormalized(kCutoffId), start + 0.05, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(OneFrame());
+  ASSERT_NO_FATAL_FAILURE(OneFrame());
   const std::vector<int64_t> dragged = Capture(kCutoffKnobBody);
 
   ProcessOnly(kCutoffId, 0.95);
