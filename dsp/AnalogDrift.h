@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 // The opening steps shared by every filter model: early return for a negligible tuning,
 // the analog amount, the slow noise refresh and the per-stage drift walk.
@@ -29,6 +30,35 @@ inline double analogAmount(double analog) noexcept
   const double a = analog < 0.0 ? 0.0 : (analog > 1.0 ? 1.0 : analog);
   const double A = 1.3 * a * (0.45 + 0.55 * a);
   return A < 1.0 ? A : 1.0;
+}
+
+// The opening of one oversampled sample of N models side by side (N = 1, or 2): a lane whose tuning
+// is negligible passes its input through, so a pair with such a lane runs each lane alone (one(c));
+// otherwise run(zeroA, A) steps all lanes, zeroA true when Analog 0 lets the zero terms be left out.
+template <int N, bool SkipZeroTerms, class One, class Run>
+[[gnu::always_inline]] inline void openLanes(const double* x, const double* g, double analog, double* out,
+                                             One&& one, Run&& run) noexcept
+{
+  static_assert(N == 1 || N == 2);
+  if constexpr (N == 2)
+  {
+    if (g[0] < kEarlyReturnTuning || g[1] < kEarlyReturnTuning)
+    {
+      one(0);
+      one(1);
+      return;
+    }
+  }
+  else if (g[0] < kEarlyReturnTuning)
+  {
+    out[0] = x[0] + kDenormalGuard;
+    return;
+  }
+  const double A = analogAmount(analog);
+  if (SkipZeroTerms && A == 0.0)
+    run(std::true_type{}, A);
+  else
+    run(std::false_type{}, A);
 }
 
 // One draw of the linear congruential generator, in [-1, 1).

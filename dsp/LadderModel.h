@@ -267,27 +267,12 @@ inline void processLadderLanes(Model* const* m, const Lut& lut, const LadderVoic
                                const AnalogDriftVoicing& dv, const double* x, const double* g, const double* res,
                                int poles, double analog, double drift, double* out) noexcept
 {
-  static_assert(N == 1 || N == 2);
-  if constexpr (N == 2)
-  {
-    if (g[0] < kEarlyReturnTuning || g[1] < kEarlyReturnTuning)
-    {
-      for (int c = 0; c < 2; ++c)
-        processLadderLanes<1, SkipZeroTerms>(m + c, lut, v, dv, x + c, g + c, res + c, poles, analog, drift,
-                                             out + c);
-      return;
-    }
-  }
-  else if (g[0] < kEarlyReturnTuning)
-  {
-    out[0] = x[0] + kDenormalGuard;
-    return;
-  }
-  const double A = analogAmount(analog);
-  if (SkipZeroTerms && A == 0.0)
-    ladderLanes<N, true>(m, lut, v, dv, x, g, res, poles, A, drift, out);
-  else
-    ladderLanes<N, false>(m, lut, v, dv, x, g, res, poles, A, drift, out);
+  openLanes<N, SkipZeroTerms>(
+    x, g, analog, out,
+    [&](int c) {
+      processLadderLanes<1, SkipZeroTerms>(m + c, lut, v, dv, x + c, g + c, res + c, poles, analog, drift, out + c);
+    },
+    [&](auto zeroA, double A) { ladderLanes<N, decltype(zeroA)::value>(m, lut, v, dv, x, g, res, poles, A, drift, out); });
 }
 
 // One oversampled sample of one ladder.

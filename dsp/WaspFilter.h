@@ -111,27 +111,10 @@ inline void WaspFilter::processLanes(WaspFilter* const* f, const Lut& lut, const
                                      const double* res, int poles, double analog, double drift,
                                      double* out) noexcept
 {
-  using namespace qvdsp;
-  static_assert(N == 1 || N == 2);
-  if constexpr (N == 2)
-  {
-    if (g[0] < kEarlyReturnTuning || g[1] < kEarlyReturnTuning)
-    {
-      for (int c = 0; c < 2; ++c)
-        processLanes<1, SkipZeroTerms>(f + c, lut, x + c, g + c, res + c, poles, analog, drift, out + c);
-      return;
-    }
-  }
-  else if (g[0] < kEarlyReturnTuning)
-  {
-    out[0] = x[0] + kDenormalGuard;
-    return;
-  }
-  const double A = analogAmount(analog);
-  if (SkipZeroTerms && A == 0.0)
-    lanes<N, true>(f, lut, x, g, res, poles, A, drift, out);
-  else
-    lanes<N, false>(f, lut, x, g, res, poles, A, drift, out);
+  qvdsp::openLanes<N, SkipZeroTerms>(
+    x, g, analog, out,
+    [&](int c) { processLanes<1, SkipZeroTerms>(f + c, lut, x + c, g + c, res + c, poles, analog, drift, out + c); },
+    [&](auto zeroA, double A) { lanes<N, decltype(zeroA)::value>(f, lut, x, g, res, poles, A, drift, out); });
 }
 
 template <int N, bool ZeroA, class Lut>

@@ -58,19 +58,25 @@ inline float narrowDry(double x) noexcept
 template <class Filter>
 struct ModelCall;
 
-template <>
-struct ModelCall<MoogFilter>
+// The two ladders take the resonance term clamped to 1.
+template <class Ladder, int Model>
+struct LadderCall
 {
-  static constexpr int kModel = kModelMoog;
+  static constexpr int kModel = Model;
   template <int N>
-  static void step(MoogFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
+  static void step(Ladder* const* f, const FastMathLUT& lut, const double* x, const double* g,
                    const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
   {
     double res[qvdsp::kLanes<N>];
     for (int c = 0; c < N; ++c)
       res[c] = std::min(resMod[c], 1.0);
-    MoogFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
+    Ladder::template processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
   }
+};
+
+template <>
+struct ModelCall<MoogFilter> : LadderCall<MoogFilter, kModelMoog>
+{
 };
 
 template <>
@@ -89,18 +95,8 @@ struct ModelCall<SEMFilter>
 };
 
 template <>
-struct ModelCall<ProphetFilter>
+struct ModelCall<ProphetFilter> : LadderCall<ProphetFilter, kModelProphet>
 {
-  static constexpr int kModel = kModelProphet;
-  template <int N>
-  static void step(ProphetFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
-                   const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
-  {
-    double res[qvdsp::kLanes<N>];
-    for (int c = 0; c < N; ++c)
-      res[c] = std::min(resMod[c], 1.0);
-    ProphetFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
-  }
 };
 
 template <>
