@@ -160,21 +160,29 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
   double d[kLanes<N>][4];
   double e[kLanes<N>];
   double step[kLanes<N>];
-  // One evaluation of lanes [C0, C1) at their estimates: writes so and the stage terms, and the steps.
-  auto evaluate = [&]<int C0, int C1> [[gnu::always_inline]] () noexcept {
+  // One evaluation of lanes [C0, C1) at their estimates: writes so and t and, unless it is the lanes'
+  // last (Last: nothing reads the step or the slopes afterwards), the slopes d and the steps.
+  auto evaluate = [&]<int C0, int C1, bool Last> [[gnu::always_inline]] () noexcept {
     double p[kLanes<N>], r[kLanes<N>];
 #pragma GCC unroll 2
     for (int c = C0; c < C1; ++c)
     {
       const double vArg = v.feedbackReadsStage3 ? DK * e[c] * (1.0 - 0.08 * std::fabs(so[c][2])) : DK * e[c];
-      double fd;
-      const double f = tanhHybrid(lut, vArg, fd);
-      const double F = ZeroA ? f : f + q * f * f;
-      const double Fd = ZeroA ? DK * fd : (1.0 + 2.0 * q * f) * DK * fd;
       const double D = 1.0 + 0.35 * res[c] * std::fabs(e[c]);
-      const double sigma = e[c] >= 0.0 ? -0.35 * res[c] : 0.35 * res[c];
-      const double dUraw = -k[c] * (Fd / D + F * sigma / (D * D));
-      step[c] = dUraw < 0.0 ? dUraw : 0.0; // dU for now; NaN yields 0
+      double f;
+      if constexpr (Last)
+        f = lut.tanhLookup(vArg);
+      else
+      {
+        double fd;
+        f = tanhHybrid(lut, vArg, fd);
+        const double Fd = ZeroA ? DK * fd : (1.0 + 2.0 * q * f) * DK * fd;
+        const double Fs = ZeroA ? f : f + q * f * f;
+        const double sigma = e[c] >= 0.0 ? -0.35 * res[c] : 0.35 * res[c];
+        const double dUraw = -k[c] * (Fd / D + Fs * sigma / (D * D));
+        step[c] = dUraw < 0.0 ? dUraw : 0.0; // dU for now; NaN yields 0
+      }
+      const double F = ZeroA ? f : f + q * f * f;
       p[c] = U[c] - k[c] * F / D;
     }
 #pragma GCC unroll 4
@@ -188,10 +196,15 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
           arg = offsetsZero[c] ? z : z + O[c][i];
         else
           arg = z + O[c][i];
-        t[c][i] = tanhHybrid(lut, arg, d[c][i]);
+        if constexpr (Last)
+          t[c][i] = lut.tanhLookup(arg);
+        else
+          t[c][i] = tanhHybrid(lut, arg, d[c][i]);
         so[c][i] = (1.0 - cb) * (st[c][i] + K[c][i] * t[c][i]) + cb * y[c][i];
         p[c] = so[c][i];
       }
+    if constexpr (Last)
+      return;
 #pragma GCC unroll 2
     for (int c = C0; c < C1; ++c)
     {
@@ -208,7 +221,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
 
   for (int c = 0; c < N; ++c)
     e[c] = so[c][3];
-  evaluate.template operator()<0, N>();
+  evaluate.template operator()<0, N, false>();
   for (int c = 0; c < N; ++c)
     e[c] -= step[c];
   // Further evaluations up to each lane's budget; a step below the tolerance ends a lane unapplied.
@@ -217,14 +230,18 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
     live[c] = budget[c] > 1;
   for (int n = 1;; ++n)
   {
+    // The evaluation at a lane's budget is its last, whatever its step.
+    bool last = true;
+    for (int c = 0; c < N; ++c)
+      last = last && !(live[c] && n + 1 < budget[c]);
     if constexpr (N == 2)
     {
       if (live[0] && live[1])
-        evaluate.template operator()<0, 2>();
+        last ? evaluate.template operator()<0, 2, true>() : evaluate.template operator()<0, 2, false>();
       else if (live[0])
-        evaluate.template operator()<0, 1>();
+        last ? evaluate.template operator()<0, 1, true>() : evaluate.template operator()<0, 1, false>();
       else if (live[1])
-        evaluate.template operator()<1, 2>();
+        last ? evaluate.template operator()<1, 2, true>() : evaluate.template operator()<1, 2, false>();
       else
         break;
     }
@@ -232,18 +249,17 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
     {
       if (!live[0])
         break;
-      evaluate.template operator()<0, 1>();
+      last ? evaluate.template operator()<0, 1, true>() : evaluate.template operator()<0, 1, false>();
     }
+    if (last)
+      break;
     for (int c = 0; c < N; ++c)
       if (live[c])
       {
-        if (std::fabs(step[c]) < kLadderStepTolerance)
+        if (n + 1 >= budget[c] || std::fabs(step[c]) < kLadderStepTolerance)
           live[c] = false;
         else
-        {
           e[c] -= step[c];
-          live[c] = n + 1 < budget[c];
-        }
       }
   }
 

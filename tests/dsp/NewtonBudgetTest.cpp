@@ -10,12 +10,17 @@
 
 namespace
 {
-// The process-wide tables, counting the derivative reads that only the Newton evaluations make.
+// The process-wide tables, counting the reads.
 struct CountingLUT
 {
   const FastMathLUT& base = getLUT();
+  mutable int tanhReads = 0;
   mutable int sech2Reads = 0;
-  double tanhLookup(double x) const noexcept { return base.tanhLookup(x); }
+  double tanhLookup(double x) const noexcept
+  {
+    ++tanhReads;
+    return base.tanhLookup(x);
+  }
   double sech2Lookup(double x) const noexcept
   {
     ++sech2Reads;
@@ -25,7 +30,14 @@ struct CountingLUT
 };
 
 template <class F>
-constexpr int kSech2PerEvaluation = std::is_same_v<F, WaspFilter> ? 4 : (std::is_same_v<F, SEMFilter> ? 2 : 5);
+constexpr bool kLadder = std::is_same_v<F, MoogFilter> || std::is_same_v<F, ProphetFilter>;
+// The state-variable models read slopes only in their evaluations, in each of them.
+template <class F>
+constexpr int kSech2PerEvaluation = std::is_same_v<F, WaspFilter> ? 4 : 2;
+// A ladder's evaluation reads five tanh values; its last reads no slope. At Analog 50 a call also reads
+// ten outside its evaluations: four tuning levels, the tap, four offsets and the output.
+constexpr int kLadderTanhPerEvaluation = 5;
+constexpr int kLadderTanhOutside = 10;
 
 struct BudgetCase
 {
@@ -48,9 +60,13 @@ std::vector<int> evaluationsPerCall(const BudgetCase& c, int calls, double (*inp
   std::vector<int> counts;
   for (int i = 0; i < calls; ++i)
   {
+    lut.tanhReads = 0;
     lut.sech2Reads = 0;
     ModelHarness<F>::run(*f, lut, input(i), c.g, c.res, c.poles, 0.5, 0.0);
-    counts.push_back(lut.sech2Reads / kSech2PerEvaluation<F> / stages);
+    if constexpr (kLadder<F>)
+      counts.push_back((lut.tanhReads - kLadderTanhOutside) / kLadderTanhPerEvaluation);
+    else
+      counts.push_back(lut.sech2Reads / kSech2PerEvaluation<F> / stages);
   }
   return counts;
 }
