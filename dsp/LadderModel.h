@@ -169,20 +169,19 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
     {
       const double vArg = v.feedbackReadsStage3 ? DK * e[c] * (1.0 - 0.08 * std::fabs(so[c][2])) : DK * e[c];
       const double D = 1.0 + 0.35 * res[c] * std::fabs(e[c]);
-      double f;
+      double f, fd;
       if constexpr (Last)
         f = lut.tanhLookup(vArg);
       else
-      {
-        double fd;
         f = tanhHybrid(lut, vArg, fd);
+      const double F = ZeroA ? f : f + q * f * f;
+      if constexpr (!Last)
+      {
         const double Fd = ZeroA ? DK * fd : (1.0 + 2.0 * q * f) * DK * fd;
-        const double Fs = ZeroA ? f : f + q * f * f;
         const double sigma = e[c] >= 0.0 ? -0.35 * res[c] : 0.35 * res[c];
-        const double dUraw = -k[c] * (Fd / D + Fs * sigma / (D * D));
+        const double dUraw = -k[c] * (Fd / D + F * sigma / (D * D));
         step[c] = dUraw < 0.0 ? dUraw : 0.0; // dU for now; NaN yields 0
       }
-      const double F = ZeroA ? f : f + q * f * f;
       p[c] = U[c] - k[c] * F / D;
     }
 #pragma GCC unroll 4
@@ -224,24 +223,30 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
   evaluate.template operator()<0, N, false>();
   for (int c = 0; c < N; ++c)
     e[c] -= step[c];
+  // The evaluation at a lane's budget is its last, whatever its step.
+  auto evaluateLanes = [&]<int C0, int C1> [[gnu::always_inline]] (bool last) noexcept {
+    if (last)
+      evaluate.template operator()<C0, C1, true>();
+    else
+      evaluate.template operator()<C0, C1, false>();
+  };
   // Further evaluations up to each lane's budget; a step below the tolerance ends a lane unapplied.
   bool live[kLanes<N>];
   for (int c = 0; c < N; ++c)
     live[c] = budget[c] > 1;
   for (int n = 1;; ++n)
   {
-    // The evaluation at a lane's budget is its last, whatever its step.
     bool last = true;
     for (int c = 0; c < N; ++c)
       last = last && !(live[c] && n + 1 < budget[c]);
     if constexpr (N == 2)
     {
       if (live[0] && live[1])
-        last ? evaluate.template operator()<0, 2, true>() : evaluate.template operator()<0, 2, false>();
+        evaluateLanes.template operator()<0, 2>(last);
       else if (live[0])
-        last ? evaluate.template operator()<0, 1, true>() : evaluate.template operator()<0, 1, false>();
+        evaluateLanes.template operator()<0, 1>(last);
       else if (live[1])
-        last ? evaluate.template operator()<1, 2, true>() : evaluate.template operator()<1, 2, false>();
+        evaluateLanes.template operator()<1, 2>(last);
       else
         break;
     }
@@ -249,7 +254,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
     {
       if (!live[0])
         break;
-      last ? evaluate.template operator()<0, 1, true>() : evaluate.template operator()<0, 1, false>();
+      evaluateLanes.template operator()<0, 1>(last);
     }
     if (last)
       break;

@@ -24,9 +24,9 @@ bool sameBits(double a, double b)
   return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Every field bit for bit; two NaNs count as equal whatever their payload.
-template <class F>
-bool sameState(const F& a, const F& b)
+// Whether eq holds for every double-sized word of the two models.
+template <class F, class Eq>
+bool everyWord(const F& a, const F& b, Eq eq)
 {
   static_assert(sizeof(F) % sizeof(double) == 0);
   const auto* pa = reinterpret_cast<const unsigned char*>(&a);
@@ -36,10 +36,17 @@ bool sameState(const F& a, const F& b)
     double da, db;
     std::memcpy(&da, pa + w, sizeof da);
     std::memcpy(&db, pb + w, sizeof db);
-    if (!sameBits(da, db))
+    if (!eq(da, db))
       return false;
   }
   return true;
+}
+
+// Every field bit for bit; two NaNs count as equal whatever their payload.
+template <class F>
+bool sameState(const F& a, const F& b)
+{
+  return everyWord(a, b, sameBits);
 }
 
 // Every field equal as a number: a zero's sign may differ where the shortcuts add a zero, and
@@ -47,17 +54,8 @@ bool sameState(const F& a, const F& b)
 template <class F>
 bool sameValues(const F& a, const F& b)
 {
-  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
-  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
-  for (size_t w = 0; w < sizeof(F); w += sizeof(double))
-  {
-    double da, db;
-    std::memcpy(&da, pa + w, sizeof da);
-    std::memcpy(&db, pb + w, sizeof db);
-    if (!(da == db || (std::isnan(da) && std::isnan(db))))
-      return false;
-  }
-  return a.mNoiseSeed == b.mNoiseSeed && a.mNoiseCounter == b.mNoiseCounter;
+  return everyWord(a, b, [](double da, double db) { return da == db || (std::isnan(da) && std::isnan(db)); }) &&
+         a.mNoiseSeed == b.mNoiseSeed && a.mNoiseCounter == b.mNoiseCounter;
 }
 
 // How each model is called alone, side by side, and in its full form at Analog 0.
