@@ -9,7 +9,12 @@
 #include "nanovg_gl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
+
+static_assert(NANOVG_GL_USE_UNIFORMBUFFER, "the programs below read the paint from the back end's uniform buffer");
+static_assert(NANOVG_GL_USE_STATE_FILTER, "the flush below resets the back end's cached state");
 
 namespace iplug::igraphics {
 
@@ -84,16 +89,277 @@ void RenderFillInRuns(void* uptr, NVGpaint* paint, NVGcompositeOperationState op
   glnvg__renderFill(uptr, paint, op, scissor, fringe, bounds, sPaths.data(), static_cast<int>(sPaths.size()));
 }
 
+// The back end's shader discards where a stroke's edge is below the pass's threshold; every pass
+// but a stencilled stroke's first sets the threshold to -1, so it never does.
+constexpr const char* kDiscardLine = "if (strokeAlpha < strokeThr) discard;";
+
+// Programs beside the back end's own, made from its sources. Without the discard the renderer can
+// test the stencil before it shades; the fill's stencil pass writes no colour and needs no paint.
+struct Programs {
+  const GLNVGcontext* gl = nullptr;
+  GLNVGshader noDiscard{};
+  GLNVGshader stencilOnly{};
+};
+std::vector<Programs> sPrograms; // one per NanoVG context; main thread only
+
+const Programs* FindPrograms(const GLNVGcontext* gl)
+{
+  for (const Programs& p : sPrograms)
+    if (p.gl == gl)
+      return &p;
+  return nullptr;
+}
+
+std::string ShaderSource(GLuint shader)
+{
+  GLint length = 0;
+  glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
+  if (length <= 1)
+    return {};
+  std::string source(static_cast<size_t>(length), '\0');
+  glGetShaderSource(shader, length, nullptr, source.data());
+  const size_t end = source.find('\0');
+  if (end != std::string::npos)
+    source.resize(end);
+  return source;
+}
+
+bool MakeProgram(GLNVGshader& shader, const char* name, const std::string& vertex, const std::string& fragment)
+{
+  if (!glnvg__createShader(&shader, name, "", nullptr, vertex.c_str(), fragment.c_str()))
+    return false;
+  glnvg__getUniforms(&shader);
+  if (shader.loc[GLNVG_LOC_FRAG] != static_cast<GLint>(GL_INVALID_INDEX))
+    glUniformBlockBinding(shader.prog, static_cast<GLuint>(shader.loc[GLNVG_LOC_FRAG]), GLNVG_FRAG_BINDING);
+  return true;
+}
+
+// False when the back end's sources are not what is expected: it then draws everything itself.
+bool MakePrograms(Programs& p)
+{
+  const std::string vertex = ShaderSource(p.gl->shader.vert);
+  std::string fragment = ShaderSource(p.gl->shader.frag);
+  const size_t discard = fragment.find(kDiscardLine);
+  const size_t versionEnd = vertex.find('\n');
+  if (vertex.rfind("#version", 0) != 0 || versionEnd == std::string::npos || discard == std::string::npos)
+    return false;
+  fragment.erase(discard, std::char_traits<char>::length(kDiscardLine));
+  const std::string constant = vertex.substr(0, versionEnd + 1) + "out vec4 outColor;\nvoid main(void) { outColor = vec4(1.0); }\n";
+  return MakeProgram(p.noDiscard, "no discard", vertex, fragment) && MakeProgram(p.stencilOnly, "stencil only", vertex, constant);
+}
+
+void SetFrameUniforms(const GLNVGshader& shader, const float* view)
+{
+  glUseProgram(shader.prog);
+  if (shader.loc[GLNVG_LOC_TEX] >= 0)
+    glUniform1i(shader.loc[GLNVG_LOC_TEX], 0);
+  glUniform2fv(shader.loc[GLNVG_LOC_VIEWSIZE], 1, view);
+}
+
+// The concave fill's three passes, the stencil marked without shading.
+void Fill(GLNVGcontext* gl, const Programs& p, GLNVGcall* call)
+{
+  const GLNVGpath* paths = &gl->paths[call->pathOffset];
+  const int npaths = call->pathCount;
+  glEnable(GL_STENCIL_TEST);
+  glnvg__stencilMask(gl, 0xff);
+  glnvg__stencilFunc(gl, GL_ALWAYS, 0, 0xff);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glUseProgram(p.stencilOnly.prog);
+  glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+  glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+  glDisable(GL_CULL_FACE);
+  for (int i = 0; i < npaths; ++i)
+    glDrawArrays(GL_TRIANGLE_FAN, paths[i].fillOffset, paths[i].fillCount);
+  glEnable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glUseProgram(p.noDiscard.prog);
+  glnvg__setUniforms(gl, call->uniformOffset + gl->fragSize, call->image);
+  if (gl->flags & NVG_ANTIALIAS) {
+    glnvg__stencilFunc(gl, GL_EQUAL, 0x00, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    for (int i = 0; i < npaths; ++i)
+      glDrawArrays(GL_TRIANGLE_STRIP, paths[i].strokeOffset, paths[i].strokeCount);
+  }
+  glnvg__stencilFunc(gl, GL_NOTEQUAL, 0x0, 0xff);
+  glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+  glDrawArrays(GL_TRIANGLE_STRIP, call->triangleOffset, call->triangleCount);
+  glDisable(GL_STENCIL_TEST);
+}
+
+// Sets the stencil back to 0 under a stencilled stroke's strips, which raised it to 1 there. Every
+// pass leaves it 0 elsewhere, so clearing the strips' bounding box (device pixels, one spare on
+// each side) is the same as drawing them a third time, at a fraction of a software renderer's cost.
+void ClearStrokeStencil(const GLNVGcontext* gl, const GLNVGpath* paths, int npaths, const GLint* viewport)
+{
+  float x0 = HUGE_VALF, y0 = HUGE_VALF, x1 = -HUGE_VALF, y1 = -HUGE_VALF;
+  bool finite = true;
+  for (int i = 0; i < npaths; ++i)
+    for (int j = paths[i].strokeOffset; j < paths[i].strokeOffset + paths[i].strokeCount; ++j) {
+      const NVGvertex& v = gl->verts[j];
+      finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+      x0 = std::min(x0, v.x);
+      x1 = std::max(x1, v.x);
+      y0 = std::min(y0, v.y);
+      y1 = std::max(y1, v.y);
+    }
+  if (finite && !(x0 <= x1 && y0 <= y1))
+    return; // nothing was drawn
+  // NanoVG's units to pixels of the viewport, rows from the bottom.
+  const float vx = static_cast<float>(viewport[0]), vy = static_cast<float>(viewport[1]);
+  const float vw = static_cast<float>(viewport[2]), vh = static_cast<float>(viewport[3]);
+  float left = vx, right = vx + vw, bottom = vy, top = vy + vh;
+  if (finite && gl->view[0] > 0.f && gl->view[1] > 0.f) {
+    left = std::max(left, std::floor(vx + x0 * vw / gl->view[0]) - 1.f);
+    right = std::min(right, std::ceil(vx + x1 * vw / gl->view[0]) + 1.f);
+    bottom = std::max(bottom, std::floor(vy + (1.f - y1 / gl->view[1]) * vh) - 1.f);
+    top = std::min(top, std::ceil(vy + (1.f - y0 / gl->view[1]) * vh) + 1.f);
+  }
+  if (!(left < right && bottom < top))
+    return; // wholly outside the viewport, where nothing is drawn
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(left), static_cast<GLint>(bottom), static_cast<GLsizei>(right - left),
+            static_cast<GLsizei>(top - bottom));
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// A stroke blended once per pixel: solid pixels first, marking the stencil, then its edge where
+// nothing was drawn yet.
+void Stroke(GLNVGcontext* gl, const Programs& p, GLNVGcall* call, const GLint* viewport)
+{
+  if (!(gl->flags & NVG_STENCIL_STROKES)) {
+    glnvg__stroke(gl, call);
+    return;
+  }
+  const GLNVGpath* paths = &gl->paths[call->pathOffset];
+  const int npaths = call->pathCount;
+  glEnable(GL_STENCIL_TEST);
+  glnvg__stencilMask(gl, 0xff);
+  glnvg__stencilFunc(gl, GL_EQUAL, 0x0, 0xff);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+  glUseProgram(gl->shader.prog); // the one pass that discards
+  glnvg__setUniforms(gl, call->uniformOffset + gl->fragSize, call->image);
+  for (int i = 0; i < npaths; ++i)
+    glDrawArrays(GL_TRIANGLE_STRIP, paths[i].strokeOffset, paths[i].strokeCount);
+  glUseProgram(p.noDiscard.prog);
+  glnvg__setUniforms(gl, call->uniformOffset, call->image);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  for (int i = 0; i < npaths; ++i)
+    glDrawArrays(GL_TRIANGLE_STRIP, paths[i].strokeOffset, paths[i].strokeCount);
+  ClearStrokeStencil(gl, paths, npaths, viewport);
+  glDisable(GL_STENCIL_TEST);
+}
+
+// The back end's flush, with the passes above: the same state, uploads and order of calls.
+void RenderFlush(void* uptr)
+{
+  GLNVGcontext* gl = static_cast<GLNVGcontext*>(uptr);
+  const Programs* p = FindPrograms(gl);
+  if (!p) {
+    glnvg__renderFlush(uptr);
+    return;
+  }
+  if (gl->ncalls > 0) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xffffffff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_ALWAYS, 0, 0xffffffff);
+    glClearStencil(0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl->boundTexture = 0;
+    gl->stencilMask = 0xffffffff;
+    gl->stencilFunc = GL_ALWAYS;
+    gl->stencilFuncRef = 0;
+    gl->stencilFuncMask = 0xffffffff;
+    gl->blendFunc.srcRGB = GL_INVALID_ENUM;
+    gl->blendFunc.srcAlpha = GL_INVALID_ENUM;
+    gl->blendFunc.dstRGB = GL_INVALID_ENUM;
+    gl->blendFunc.dstAlpha = GL_INVALID_ENUM;
+
+    glBindBuffer(GL_UNIFORM_BUFFER, gl->fragBuf);
+    glBufferData(GL_UNIFORM_BUFFER, gl->nuniforms * gl->fragSize, gl->uniforms, GL_STREAM_DRAW);
+    glBindVertexArray(gl->vertArr);
+    glBindBuffer(GL_ARRAY_BUFFER, gl->vertBuf);
+    glBufferData(GL_ARRAY_BUFFER, gl->nverts * static_cast<GLsizeiptr>(sizeof(NVGvertex)), gl->verts, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(NVGvertex), reinterpret_cast<const GLvoid*>(0));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(NVGvertex), reinterpret_cast<const GLvoid*>(2 * sizeof(float)));
+    SetFrameUniforms(gl->shader, gl->view);
+    SetFrameUniforms(p->stencilOnly, gl->view);
+    SetFrameUniforms(p->noDiscard, gl->view); // current from here on, unless a pass says otherwise
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    for (int i = 0; i < gl->ncalls; ++i) {
+      GLNVGcall* call = &gl->calls[i];
+      glnvg__blendFuncSeparate(gl, &call->blendFunc);
+      if (call->type == GLNVG_FILL)
+        Fill(gl, *p, call);
+      else if (call->type == GLNVG_CONVEXFILL)
+        glnvg__convexFill(gl, call);
+      else if (call->type == GLNVG_STROKE)
+        Stroke(gl, *p, call, viewport);
+      else if (call->type == GLNVG_TRIANGLES)
+        glnvg__triangles(gl, call);
+    }
+
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glnvg__bindTexture(gl, 0);
+  }
+  gl->nverts = 0;
+  gl->npaths = 0;
+  gl->ncalls = 0;
+  gl->nuniforms = 0;
+}
+
 } // namespace
 
 NVGcontext* CreateNanoVGGL3()
 {
   NVGcontext* vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
-  if (vg)
-    nvgInternalParams(vg)->renderFill = RenderFillInRuns;
+  if (!vg)
+    return nullptr;
+  NVGparams* params = nvgInternalParams(vg);
+  params->renderFill = RenderFillInRuns;
+  Programs p;
+  p.gl = static_cast<const GLNVGcontext*>(params->userPtr);
+  if (MakePrograms(p)) {
+    sPrograms.push_back(p);
+    params->renderFlush = RenderFlush;
+  } else {
+    glnvg__deleteShader(&p.noDiscard);
+    glnvg__deleteShader(&p.stencilOnly);
+  }
   return vg;
 }
 
-void DeleteNanoVGGL3(NVGcontext* vg) { nvgDeleteGL3(vg); }
+void DeleteNanoVGGL3(NVGcontext* vg)
+{
+  if (!vg)
+    return;
+  const void* gl = nvgInternalParams(vg)->userPtr;
+  for (auto it = sPrograms.begin(); it != sPrograms.end(); ++it)
+    if (it->gl == gl) {
+      glnvg__deleteShader(&it->noDiscard);
+      glnvg__deleteShader(&it->stencilOnly);
+      sPrograms.erase(it);
+      break;
+    }
+  nvgDeleteGL3(vg);
+}
 
 } // namespace iplug::igraphics
