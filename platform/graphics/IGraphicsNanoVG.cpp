@@ -433,6 +433,34 @@ void IGraphicsNanoVG::CopyPixels(unsigned fromFbo, int fromX, int fromY, unsigne
   glBindFramebuffer(GL_FRAMEBUFFER, mCache->framebuffer.Id());
 }
 
+// Puts the kept backdrops back and clears the rest of this frame's areas, once per Draw, just before
+// its first drawing goes to GL (until then a control queues drawing in NanoVG and may upload textures).
+void IGraphicsNanoVG::PrepareRegions()
+{
+  if (mRegionsPrepared)
+    return;
+  mRegionsPrepared = true;
+  const std::vector<IRECT>& regions = mRegions;
+  const float s = mDeviceScale;
+  for (size_t k = 0; k < regions.size(); ++k) {
+    const Backdrop* restored = mRegionStarts[k].restored;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (restored && DeviceRect(regions[k], x, y, w, h))
+      CopyPixels(restored->copy.Id(), x - restored->x, y - restored->y, mCache->framebuffer.Id(), x, y, w, h);
+  }
+  glClearColor(0.f, 0.f, 0.f, 1.f);
+  glClearStencil(0);
+  glEnable(GL_SCISSOR_TEST);
+  for (size_t k = 0; k < regions.size(); ++k) {
+    const IRECT& r = regions[k];
+    const int x0 = static_cast<int>(std::floor(r.L * s)), x1 = static_cast<int>(std::ceil(r.R * s));
+    const int y0 = static_cast<int>(std::floor(r.T * s)), y1 = static_cast<int>(std::ceil(r.B * s));
+    glScissor(x0, mFbHeight - y1, x1 - x0, y1 - y0);
+    glClear((mRegionStarts[k].restored ? 0 : GL_COLOR_BUFFER_BIT) | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
 void IGraphicsNanoVG::DrawBackdrop(IControl& control, void (*drawFunc)(IGraphics& g, const IRECT& bounds))
 {
   if (mBackdropRestored == &control)
@@ -458,6 +486,8 @@ void IGraphicsNanoVG::DrawBackdrop(IControl& control, void (*drawFunc)(IGraphics
     glBindFramebuffer(GL_FRAMEBUFFER, mCache->framebuffer.Id());
     return;
   }
+  PrepareRegions();
+  mFlushedInFrame = true;
   glBindFramebuffer(GL_FRAMEBUFFER, mCache->framebuffer.Id());
   // What this frame drew so far is still queued in NanoVG: render it, copy, and go on in a new frame.
   nvgEndFrame(mVG);
@@ -561,28 +591,22 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
 
   glBindFramebuffer(GL_FRAMEBUFFER, cached ? mCache->framebuffer.Id() : static_cast<GLuint>(target));
   glViewport(0, 0, fbWidth, fbHeight);
-  // Kept backdrops go back first, before anything is queued: the copy then waits for nothing.
   mRegionStarts.clear();
   for (const IRECT& r : regions) {
     RegionStart start{0, nullptr};
-    int x = 0, y = 0, w = 0, h = 0;
     if (!full)
       start.first = FirstControlToDraw(r, start.restored);
-    if (start.restored && DeviceRect(r, x, y, w, h))
-      CopyPixels(start.restored->copy.Id(), x - start.restored->x, y - start.restored->y, mCache->framebuffer.Id(), x, y, w, h);
     mRegionStarts.push_back(start);
   }
-  glClearColor(0.f, 0.f, 0.f, 1.f);
-  glClearStencil(0);
-  glEnable(GL_SCISSOR_TEST);
-  for (size_t k = 0; k < regions.size(); ++k) {
-    const IRECT& r = regions[k];
-    const int x0 = static_cast<int>(std::floor(r.L * s)), x1 = static_cast<int>(std::ceil(r.R * s));
-    const int y0 = static_cast<int>(std::floor(r.T * s)), y1 = static_cast<int>(std::ceil(r.B * s));
-    glScissor(x0, fbHeight - y1, x1 - x0, y1 - y0);
-    glClear((mRegionStarts[k].restored ? 0 : GL_COLOR_BUFFER_BIT) | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  glDisable(GL_SCISSOR_TEST);
+  // The last frame's areas over the same start: if the controls queue the same drawing again, the
+  // picture stays as it is, and nothing is drawn, copied or shown.
+  const bool mayRepeat = cached && !full && targetHoldsLast && regions == mLastRegions && mRegionStarts == mLastRegionStarts;
+  mLastRegions = regions;
+  mLastRegionStarts = mRegionStarts;
+  mRegionsPrepared = false;
+  mFlushedInFrame = false;
+  mFbHeight = fbHeight;
+  bool repeated = false;
 
   if (!regions.empty()) {
     nvgBeginFrame(mVG, static_cast<float>(fbWidth) / s, static_cast<float>(fbHeight) / s, s);
@@ -606,7 +630,13 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
       DrawTextEntry();
       mLastEntryRect = entry->GetBounds();
     }
-    nvgEndFrame(mVG);
+    repeated = mayRepeat && !mFlushedInFrame && RepeatsLastFlush(mVG);
+    if (repeated) {
+      nvgCancelFrame(mVG);
+    } else {
+      PrepareRegions();
+      nvgEndFrame(mVG);
+    }
     mInFrame = false;
   }
   for (IControl* c : all)
@@ -617,6 +647,10 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
     return;
   }
   mCache->valid = true;
+  if (repeated) {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target)); // the cache and the target already show it
+    return;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->framebuffer.Id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
   if (targetHoldsLast && !full) {

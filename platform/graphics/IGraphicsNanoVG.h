@@ -37,7 +37,9 @@ public:
 
   // Draws into the framebuffer bound as GL_DRAW_FRAMEBUFFER (single-sampled). The picture is kept in
   // a framebuffer object of our own: only the areas of dirty controls are drawn again, then the whole
-  // picture is copied to the bound framebuffer, so an expose can simply call Draw again.
+  // picture is copied to the bound framebuffer, so an expose can simply call Draw again. When the
+  // bound framebuffer holds the last picture and the dirty controls queue exactly the last frame's
+  // drawing again, nothing is drawn or copied and GetLastDrawAreas is empty.
   // Creates the NanoVG context on first use.
   void Draw(int fbWidth, int fbHeight) override;
   // Off: every Draw draws every control straight into the bound framebuffer (which then needs a
@@ -62,6 +64,7 @@ private:
   void SetFillPattern(const IPattern& pattern, const IBlend* pBlend);
   void SetStrokePattern(const IPattern& pattern, const IBlend* pBlend);
   void DrawControl(IControl& control, const IRECT* pRegion);
+  void PrepareRegions();
   IRECT ClipToDrawRegion(const IRECT& bounds) const;
   bool PrepareCache(int fbWidth, int fbHeight, float scale);
   void CollectDirtyRegions(std::vector<IRECT>& regions, bool full);
@@ -83,8 +86,17 @@ private:
   std::vector<IRECT> mRegions;              // this frame's areas, reused from frame to frame
   std::vector<IControl*> mDrawOrder;        // the controls, then the corner resizer
   const IRECT* mControlClip = nullptr;      // the scissor of the control being drawn
-  struct RegionStart { size_t first; const Backdrop* restored; };
+  struct RegionStart {
+    size_t first;
+    const Backdrop* restored;
+    bool operator==(const RegionStart&) const = default;
+  };
   std::vector<RegionStart> mRegionStarts;   // per area: the first control to draw, the copy put back
+  std::vector<IRECT> mLastRegions;          // the last Draw's areas and starts
+  std::vector<RegionStart> mLastRegionStarts;
+  bool mRegionsPrepared = false; // during Draw: the areas are put back or cleared
+  bool mFlushedInFrame = false;  // during Draw: a backdrop copy sent the drawing so far to GL
+  int mFbHeight = 0;             // during Draw: the framebuffer's height in pixels
   const IControl* mBackdropRestored = nullptr; // its kept copy stands in for what lies beneath
   bool mDrawingIntoCache = false;
   bool mTargetHoldsLast = false; // for the next Draw: copy only the areas drawn again

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,19 +96,84 @@ constexpr const char* kDiscardLine = "if (strokeAlpha < strokeThr) discard;";
 
 // Programs beside the back end's own, made from its sources. Without the discard the renderer can
 // test the stencil before it shades; the fill's stencil pass writes no colour and needs no paint.
+// With them, the last flush's drawing, kept to tell when the next one repeats it.
 struct Programs {
   const GLNVGcontext* gl = nullptr;
   GLNVGshader noDiscard{};
   GLNVGshader stencilOnly{};
+  bool kept = false; // the copies below are the last flush's, and no texture changed since
+  std::vector<GLNVGcall> calls;
+  std::vector<GLNVGpath> paths;
+  std::vector<NVGvertex> verts;
+  std::vector<unsigned char> uniforms;
+  float view[2] = {0.f, 0.f};
 };
 std::vector<Programs> sPrograms; // one per NanoVG context; main thread only
 
-const Programs* FindPrograms(const GLNVGcontext* gl)
+Programs* FindPrograms(const void* gl)
 {
-  for (const Programs& p : sPrograms)
+  for (Programs& p : sPrograms)
     if (p.gl == gl)
       return &p;
   return nullptr;
+}
+
+// The queued calls' bytes: every struct NanoVG queues is zeroed before it is filled, and each
+// uniform slot is compared up to its padding, which nothing writes.
+bool SameDrawing(const GLNVGcontext* gl, const Programs& p)
+{
+  const size_t slot = static_cast<size_t>(gl->fragSize);
+  if (static_cast<size_t>(gl->ncalls) != p.calls.size() || static_cast<size_t>(gl->npaths) != p.paths.size() ||
+      static_cast<size_t>(gl->nverts) != p.verts.size() || static_cast<size_t>(gl->nuniforms) * slot != p.uniforms.size() ||
+      std::memcmp(gl->view, p.view, sizeof(p.view)) != 0)
+    return false;
+  auto same = [](const void* a, const void* b, size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; };
+  if (!same(gl->calls, p.calls.data(), p.calls.size() * sizeof(GLNVGcall)) ||
+      !same(gl->paths, p.paths.data(), p.paths.size() * sizeof(GLNVGpath)) ||
+      !same(gl->verts, p.verts.data(), p.verts.size() * sizeof(NVGvertex)))
+    return false;
+  for (size_t i = 0; i < p.uniforms.size(); i += slot)
+    if (std::memcmp(gl->uniforms + i, p.uniforms.data() + i, sizeof(GLNVGfragUniforms)) != 0)
+      return false;
+  return true;
+}
+
+void KeepDrawing(const GLNVGcontext* gl, Programs& p)
+{
+  p.calls.clear();
+  p.paths.clear();
+  p.verts.clear();
+  p.uniforms.clear();
+  if (gl->ncalls > 0) { // the arrays are null until something was queued
+    p.calls.assign(gl->calls, gl->calls + gl->ncalls);
+    p.paths.assign(gl->paths, gl->paths + gl->npaths);
+    p.verts.assign(gl->verts, gl->verts + gl->nverts);
+    p.uniforms.assign(gl->uniforms, gl->uniforms + static_cast<size_t>(gl->nuniforms) * static_cast<size_t>(gl->fragSize));
+  }
+  std::memcpy(p.view, gl->view, sizeof(p.view));
+  p.kept = true;
+}
+
+// A texture made, changed or deleted: the same calls may now draw other pixels.
+int RenderCreateTexture(void* uptr, int type, int w, int h, int imageFlags, const unsigned char* data)
+{
+  if (Programs* p = FindPrograms(uptr))
+    p->kept = false;
+  return glnvg__renderCreateTexture(uptr, type, w, h, imageFlags, data);
+}
+
+int RenderDeleteTexture(void* uptr, int image)
+{
+  if (Programs* p = FindPrograms(uptr))
+    p->kept = false;
+  return glnvg__renderDeleteTexture(uptr, image);
+}
+
+int RenderUpdateTexture(void* uptr, int image, int x, int y, int w, int h, const unsigned char* data)
+{
+  if (Programs* p = FindPrograms(uptr))
+    p->kept = false;
+  return glnvg__renderUpdateTexture(uptr, image, x, y, w, h, data);
 }
 
 std::string ShaderSource(GLuint shader)
@@ -255,7 +321,7 @@ void Stroke(GLNVGcontext* gl, const Programs& p, GLNVGcall* call, const GLint* v
 void RenderFlush(void* uptr)
 {
   GLNVGcontext* gl = static_cast<GLNVGcontext*>(uptr);
-  const Programs* p = FindPrograms(gl);
+  Programs* p = FindPrograms(gl);
   if (!p) {
     glnvg__renderFlush(uptr);
     return;
@@ -320,6 +386,7 @@ void RenderFlush(void* uptr)
     glUseProgram(0);
     glnvg__bindTexture(gl, 0);
   }
+  KeepDrawing(gl, *p);
   gl->nverts = 0;
   gl->npaths = 0;
   gl->ncalls = 0;
@@ -340,11 +407,21 @@ NVGcontext* CreateNanoVGGL3()
   if (MakePrograms(p)) {
     sPrograms.push_back(p);
     params->renderFlush = RenderFlush;
+    params->renderCreateTexture = RenderCreateTexture;
+    params->renderDeleteTexture = RenderDeleteTexture;
+    params->renderUpdateTexture = RenderUpdateTexture;
   } else {
     glnvg__deleteShader(&p.noDiscard);
     glnvg__deleteShader(&p.stencilOnly);
   }
   return vg;
+}
+
+bool RepeatsLastFlush(NVGcontext* vg)
+{
+  const GLNVGcontext* gl = static_cast<const GLNVGcontext*>(nvgInternalParams(vg)->userPtr);
+  const Programs* p = FindPrograms(gl);
+  return p && p->kept && SameDrawing(gl, *p);
 }
 
 void DeleteNanoVGGL3(NVGcontext* vg)

@@ -13,5 +13,8 @@ namespace iplug::igraphics {
 //  - a stroke sets the stencil back with a clear of its bounds instead of drawing its strips again.
 NVGcontext* CreateNanoVGGL3();
 void DeleteNanoVGGL3(NVGcontext* vg);
+// True when the drawing queued since vg's last flush is, call for call and byte for byte, what that
+// flush drew, and no texture changed since: drawn again over the same pixels, it changes none.
+bool RepeatsLastFlush(NVGcontext* vg);
 
 } // namespace iplug::igraphics

@@ -231,6 +231,45 @@ TEST_P(Offscreen, DrawWithNothingDirtyRepeatsThePicture)
   EXPECT_TRUE(Near(At(60, 60), kPanel));
 }
 
+// A control drawn on every frame, as the analyser is: while it queues the same drawing as the frame
+// before, the picture stays and nothing is shown; a change is drawn and shown at once.
+TEST_P(Offscreen, RedrawOfTheSameDrawingShowsNothingNewUntilTheDrawingChanges)
+{
+  ASSERT_TRUE(g->LoadFont("Roboto-Regular", QV_TEST_ROBOTO_TTF));
+  g->AttachPanelBackground(kPanel);
+  IColor fill = kAmber;
+  auto* strip = g->AttachControl(new LambdaControl(IRECT(100, 100, 400, 200), [&fill](IGraphics& gr, const IRECT& r) {
+    gr.PathClear();
+    gr.PathMoveTo(r.L, r.B);
+    gr.PathLineTo(r.MW(), r.T);
+    gr.PathLineTo(r.MW() + 10.f, r.B - 20.f);
+    gr.PathLineTo(r.R, r.T + 10.f);
+    gr.PathLineTo(r.R, r.B);
+    gr.PathClose();
+    gr.PathFill(fill, IFillOptions(EFillRule::Winding, true), nullptr);
+    gr.PathStroke(COLOR_WHITE, 1.5f, IStrokeOptions(), nullptr);
+    gr.DrawText(IText(14, COLOR_WHITE, "Roboto-Regular"), "1k", r.GetFromBottom(20));
+  }));
+  strip->SetAnimation([](IControl* c) { c->SetDirty(false); });
+  ASSERT_TRUE(surface->Render(*g, GetParam()));
+  auto frame = [&] {
+    EXPECT_TRUE(g->OnTimerTick());
+    EXPECT_TRUE(surface->Render(*g));
+    return g->GetLastDrawAreas().size();
+  };
+  EXPECT_EQ(frame(), 1u) << "the first redraw of the area is drawn";
+  const std::vector<uint8_t> drawn = surface->Pixels();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(frame(), 0u) << "the same drawing again";
+    EXPECT_EQ(surface->Pixels(), drawn);
+  }
+  fill = IColor(255, 40, 200, 90);
+  EXPECT_EQ(frame(), 1u) << "a changed drawing";
+  EXPECT_TRUE(Near(At(380, 190), fill));
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_TRUE(Near(At(380, 190), fill));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, Offscreen, ::testing::Values(0.75f, 1.f, 1.5f, 2.f));
 
 TEST(OffscreenPicture, WritesAPngOfTheLastRender)
