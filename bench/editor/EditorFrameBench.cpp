@@ -1,7 +1,8 @@
 // Cost of one editor frame as the view's 60 Hz timer runs it, on Mesa's software renderer without a
 // display: the animation tick, the dirty areas drawn and presented to the window's framebuffer, and
 // the renderer finished. A new spectrum frame arrives before every editor frame (kept out of the
-// timing). Against the same frame with nothing dirty: the cost of presenting an unchanged picture.
+// timing). Against the frame between two analysis frames (the display redrawn with the spectrum it
+// already shows) and the frame with nothing dirty (presenting an unchanged picture).
 #include "plugin/Quillovar.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/offscreen/OffscreenSurface.h"
@@ -74,7 +75,9 @@ private:
   double mPhase = 0.0;
 };
 
-void run(benchmark::State& state, bool moving)
+enum class Spectrum { kMoving, kStill, kNotRedrawn };
+
+void run(benchmark::State& state, Spectrum spectrum)
 {
   EditorRig rig(static_cast<float>(state.range(0)));
   if (!rig.Ok()) {
@@ -82,25 +85,27 @@ void run(benchmark::State& state, bool moving)
     return;
   }
   for (auto _ : state) {
-    if (moving) {
+    if (spectrum == Spectrum::kMoving) {
       state.PauseTiming();
       rig.NextSpectrum();
       state.ResumeTiming();
     }
-    if (!rig.Frame(moving)) {
+    if (!rig.Frame(spectrum != Spectrum::kNotRedrawn)) {
       state.SkipWithError("drawing failed");
       return;
     }
   }
 }
 
-void BM_EditorFrameUnchanged(benchmark::State& state) { run(state, false); }
-void BM_EditorFrameSpectrumMoving(benchmark::State& state) { run(state, true); }
+void BM_EditorFrameUnchanged(benchmark::State& state) { run(state, Spectrum::kNotRedrawn); }
+void BM_EditorFrameSpectrumStill(benchmark::State& state) { run(state, Spectrum::kStill); }
+void BM_EditorFrameSpectrumMoving(benchmark::State& state) { run(state, Spectrum::kMoving); }
 
 } // namespace
 
 // Arg: the draw scale. Time is wall-clock per frame; CPU is the whole process's (the renderer's
 // threads included).
 BENCHMARK(BM_EditorFrameUnchanged)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_EditorFrameSpectrumStill)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_EditorFrameSpectrumMoving)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK_MAIN();
