@@ -487,7 +487,6 @@ void IGraphicsNanoVG::DrawBackdrop(IControl& control, void (*drawFunc)(IGraphics
     return;
   }
   PrepareRegions();
-  mFlushedInFrame = true;
   glBindFramebuffer(GL_FRAMEBUFFER, mCache->framebuffer.Id());
   // What this frame drew so far is still queued in NanoVG: render it, copy, and go on in a new frame.
   nvgEndFrame(mVG);
@@ -604,7 +603,6 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
   mLastRegions = regions;
   mLastRegionStarts = mRegionStarts;
   mRegionsPrepared = false;
-  mFlushedInFrame = false;
   mFbHeight = fbHeight;
   bool repeated = false;
 
@@ -630,7 +628,7 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
       DrawTextEntry();
       mLastEntryRect = entry->GetBounds();
     }
-    repeated = mayRepeat && !mFlushedInFrame && RepeatsLastFlush(mVG);
+    repeated = mayRepeat && !mRegionsPrepared && RepeatsLastFlush(mVG); // no backdrop copy sent drawing to GL
     if (repeated) {
       nvgCancelFrame(mVG);
     } else {

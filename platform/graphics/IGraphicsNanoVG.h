@@ -94,8 +94,7 @@ private:
   std::vector<RegionStart> mRegionStarts;   // per area: the first control to draw, the copy put back
   std::vector<IRECT> mLastRegions;          // the last Draw's areas and starts
   std::vector<RegionStart> mLastRegionStarts;
-  bool mRegionsPrepared = false; // during Draw: the areas are put back or cleared
-  bool mFlushedInFrame = false;  // during Draw: a backdrop copy sent the drawing so far to GL
+  bool mRegionsPrepared = false; // during Draw: the areas are put back or cleared, drawing went to GL
   int mFbHeight = 0;             // during Draw: the framebuffer's height in pixels
   const IControl* mBackdropRestored = nullptr; // its kept copy stands in for what lies beneath
   bool mDrawingIntoCache = false;

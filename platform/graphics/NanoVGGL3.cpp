@@ -94,10 +94,10 @@ void RenderFillInRuns(void* uptr, NVGpaint* paint, NVGcompositeOperationState op
 // but a stencilled stroke's first sets the threshold to -1, so it never does.
 constexpr const char* kDiscardLine = "if (strokeAlpha < strokeThr) discard;";
 
-// Programs beside the back end's own, made from its sources. Without the discard the renderer can
-// test the stencil before it shades; the fill's stencil pass writes no colour and needs no paint.
-// With them, the last flush's drawing, kept to tell when the next one repeats it.
-struct Programs {
+// What we keep beside one back end context: programs made from its sources (without the discard
+// the renderer can test the stencil before it shades; the fill's stencil pass writes no colour and
+// needs no paint), and the last flush's drawing, to tell when the next one repeats it.
+struct ContextState {
   const GLNVGcontext* gl = nullptr;
   GLNVGshader noDiscard{};
   GLNVGshader stencilOnly{};
@@ -108,11 +108,11 @@ struct Programs {
   std::vector<unsigned char> uniforms;
   float view[2] = {0.f, 0.f};
 };
-std::vector<Programs> sPrograms; // one per NanoVG context; main thread only
+std::vector<ContextState> sStates; // one per NanoVG context; main thread only
 
-Programs* FindPrograms(const void* gl)
+ContextState* FindState(const void* gl)
 {
-  for (Programs& p : sPrograms)
+  for (ContextState& p : sStates)
     if (p.gl == gl)
       return &p;
   return nullptr;
@@ -120,7 +120,7 @@ Programs* FindPrograms(const void* gl)
 
 // The queued calls' bytes: every struct NanoVG queues is zeroed before it is filled, and each
 // uniform slot is compared up to its padding, which nothing writes.
-bool SameDrawing(const GLNVGcontext* gl, const Programs& p)
+bool SameDrawing(const GLNVGcontext* gl, const ContextState& p)
 {
   const size_t slot = static_cast<size_t>(gl->fragSize);
   if (static_cast<size_t>(gl->ncalls) != p.calls.size() || static_cast<size_t>(gl->npaths) != p.paths.size() ||
@@ -138,7 +138,7 @@ bool SameDrawing(const GLNVGcontext* gl, const Programs& p)
   return true;
 }
 
-void KeepDrawing(const GLNVGcontext* gl, Programs& p)
+void KeepDrawing(const GLNVGcontext* gl, ContextState& p)
 {
   p.calls.clear();
   p.paths.clear();
@@ -155,24 +155,27 @@ void KeepDrawing(const GLNVGcontext* gl, Programs& p)
 }
 
 // A texture made, changed or deleted: the same calls may now draw other pixels.
+void ForgetDrawing(void* uptr)
+{
+  if (ContextState* p = FindState(uptr))
+    p->kept = false;
+}
+
 int RenderCreateTexture(void* uptr, int type, int w, int h, int imageFlags, const unsigned char* data)
 {
-  if (Programs* p = FindPrograms(uptr))
-    p->kept = false;
+  ForgetDrawing(uptr);
   return glnvg__renderCreateTexture(uptr, type, w, h, imageFlags, data);
 }
 
 int RenderDeleteTexture(void* uptr, int image)
 {
-  if (Programs* p = FindPrograms(uptr))
-    p->kept = false;
+  ForgetDrawing(uptr);
   return glnvg__renderDeleteTexture(uptr, image);
 }
 
 int RenderUpdateTexture(void* uptr, int image, int x, int y, int w, int h, const unsigned char* data)
 {
-  if (Programs* p = FindPrograms(uptr))
-    p->kept = false;
+  ForgetDrawing(uptr);
   return glnvg__renderUpdateTexture(uptr, image, x, y, w, h, data);
 }
 
@@ -201,7 +204,7 @@ bool MakeProgram(GLNVGshader& shader, const char* name, const std::string& verte
 }
 
 // False when the back end's sources are not what is expected: it then draws everything itself.
-bool MakePrograms(Programs& p)
+bool MakePrograms(ContextState& p)
 {
   const std::string vertex = ShaderSource(p.gl->shader.vert);
   std::string fragment = ShaderSource(p.gl->shader.frag);
@@ -223,7 +226,7 @@ void SetFrameUniforms(const GLNVGshader& shader, const float* view)
 }
 
 // The concave fill's three passes, the stencil marked without shading.
-void Fill(GLNVGcontext* gl, const Programs& p, GLNVGcall* call)
+void Fill(GLNVGcontext* gl, const ContextState& p, GLNVGcall* call)
 {
   const GLNVGpath* paths = &gl->paths[call->pathOffset];
   const int npaths = call->pathCount;
@@ -292,7 +295,7 @@ void ClearStrokeStencil(const GLNVGcontext* gl, const GLNVGpath* paths, int npat
 
 // A stroke blended once per pixel: solid pixels first, marking the stencil, then its edge where
 // nothing was drawn yet.
-void Stroke(GLNVGcontext* gl, const Programs& p, GLNVGcall* call, const GLint* viewport)
+void Stroke(GLNVGcontext* gl, const ContextState& p, GLNVGcall* call, const GLint* viewport)
 {
   if (!(gl->flags & NVG_STENCIL_STROKES)) {
     glnvg__stroke(gl, call);
@@ -321,7 +324,7 @@ void Stroke(GLNVGcontext* gl, const Programs& p, GLNVGcall* call, const GLint* v
 void RenderFlush(void* uptr)
 {
   GLNVGcontext* gl = static_cast<GLNVGcontext*>(uptr);
-  Programs* p = FindPrograms(gl);
+  ContextState* p = FindState(gl);
   if (!p) {
     glnvg__renderFlush(uptr);
     return;
@@ -402,10 +405,10 @@ NVGcontext* CreateNanoVGGL3()
     return nullptr;
   NVGparams* params = nvgInternalParams(vg);
   params->renderFill = RenderFillInRuns;
-  Programs p;
+  ContextState p;
   p.gl = static_cast<const GLNVGcontext*>(params->userPtr);
   if (MakePrograms(p)) {
-    sPrograms.push_back(p);
+    sStates.push_back(p);
     params->renderFlush = RenderFlush;
     params->renderCreateTexture = RenderCreateTexture;
     params->renderDeleteTexture = RenderDeleteTexture;
@@ -420,7 +423,7 @@ NVGcontext* CreateNanoVGGL3()
 bool RepeatsLastFlush(NVGcontext* vg)
 {
   const GLNVGcontext* gl = static_cast<const GLNVGcontext*>(nvgInternalParams(vg)->userPtr);
-  const Programs* p = FindPrograms(gl);
+  const ContextState* p = FindState(gl);
   return p && p->kept && SameDrawing(gl, *p);
 }
 
@@ -428,14 +431,11 @@ void DeleteNanoVGGL3(NVGcontext* vg)
 {
   if (!vg)
     return;
-  const void* gl = nvgInternalParams(vg)->userPtr;
-  for (auto it = sPrograms.begin(); it != sPrograms.end(); ++it)
-    if (it->gl == gl) {
-      glnvg__deleteShader(&it->noDiscard);
-      glnvg__deleteShader(&it->stencilOnly);
-      sPrograms.erase(it);
-      break;
-    }
+  if (ContextState* p = FindState(nvgInternalParams(vg)->userPtr)) {
+    glnvg__deleteShader(&p->noDiscard);
+    glnvg__deleteShader(&p->stencilOnly);
+    sStates.erase(sStates.begin() + (p - sStates.data()));
+  }
   nvgDeleteGL3(vg);
 }
 
