@@ -24,6 +24,9 @@ find_package(X11 QUIET)
 if(NOT X11_FOUND)
   message(FATAL_ERROR "QUILLOVAR's editor needs Xlib: install the Debian package 'libx11-dev'")
 endif()
+if(NOT X11_Xext_FOUND)
+  message(FATAL_ERROR "QUILLOVAR's editor needs libXext for shared-memory images: install the Debian package 'libxext-dev'")
+endif()
 find_package(OpenGL QUIET COMPONENTS OpenGL GLX EGL)
 # FindOpenGL makes its targets only when every requested library is there, so a missing target is
 # reported with the packages of whatever it did not find. With EGL asked for, it takes the GLVND

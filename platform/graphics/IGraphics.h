@@ -8,6 +8,7 @@
 // draw scale, as the X11 view receives them; they divide by the draw scale before reaching controls.
 #include "platform/graphics/IBitmap.h"
 #include "platform/graphics/IGraphicsStructs.h"
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -182,6 +183,16 @@ public:
   // The areas of the bound framebuffer that the last Draw changed (the whole of it when it copied all).
   const std::vector<DeviceArea>& GetLastDrawAreas() const { return mLastDrawAreas; }
   virtual void SetDrawCacheEnabled(bool enabled) { (void)enabled; }
+  // Off: Draw leaves its picture in its draw cache and copies nothing to the bound framebuffer;
+  // GetLastDrawAreas then tells what changed there, and ReadDrawnPixels reads it. On by default.
+  virtual void SetCopyToTarget(bool copy) { (void)copy; }
+  // The last picture's pixels in area, as 0xAARRGGBB words in rows from the top, written from
+  // topLeft on, stride words apart. False when the picture is not in a draw cache.
+  virtual bool ReadDrawnPixels(const DeviceArea& area, std::uint32_t* topLeft, int stride)
+  {
+    (void)area; (void)topLeft; (void)stride;
+    return false;
+  }
   // Frees the back end's GL objects; call with the same GL context current before destroying it.
   virtual void ReleaseDrawContext() {}
   virtual bool HasDrawContext() const { return false; }

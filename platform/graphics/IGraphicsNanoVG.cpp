@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace iplug::igraphics {
@@ -649,6 +651,20 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target)); // the cache and the target already show it
     return;
   }
+  if (!mCopyToTarget) {
+    // The areas the cache changed in; the whole of it where the target holds nothing yet.
+    if (targetHoldsLast && !full) {
+      for (const IRECT& r : regions) {
+        DeviceArea a;
+        if (DeviceRect(r, a.x, a.y, a.w, a.h))
+          mLastDrawAreas.push_back(a);
+      }
+    } else {
+      mLastDrawAreas.push_back(DeviceArea{0, 0, fbWidth, fbHeight});
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    return;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->framebuffer.Id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
   if (targetHoldsLast && !full) {
@@ -672,6 +688,25 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
     SetAllControlsDirty();
     Draw(fbWidth, fbHeight);
   }
+}
+
+bool IGraphicsNanoVG::ReadDrawnPixels(const DeviceArea& area, std::uint32_t* topLeft, int stride)
+{
+  if (!mCache || !mCache->valid || !mCacheEnabled || area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 ||
+      area.x + area.w > mCache->width || area.y + area.h > mCache->height || stride < area.w)
+    return false;
+  const size_t w = static_cast<size_t>(area.w), h = static_cast<size_t>(area.h);
+  mReadRows.resize(w * h);
+  GLint read = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->framebuffer.Id());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // Whole words, so 0xAARRGGBB in the host's byte order.
+  glReadPixels(area.x, area.y, area.w, area.h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, mReadRows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  for (size_t row = 0; row < h; ++row)
+    std::memcpy(topLeft + row * static_cast<size_t>(stride), &mReadRows[(h - 1 - row) * w], w * sizeof(std::uint32_t));
+  return glGetError() == GL_NO_ERROR;
 }
 
 void IGraphicsNanoVG::ReleaseDrawContext()

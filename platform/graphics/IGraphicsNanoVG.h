@@ -46,6 +46,8 @@ public:
   // stencil buffer). On by default; switched off by itself when the copy is refused.
   void SetDrawCacheEnabled(bool enabled) override;
   void SetTargetHoldsLastDraw() override { mTargetHoldsLast = true; }
+  void SetCopyToTarget(bool copy) override { mCopyToTarget = copy; }
+  bool ReadDrawnPixels(const DeviceArea& area, std::uint32_t* topLeft, int stride) override;
   // Frees NanoVG and its textures. Without it the graphics object forgets the GL objects (it never
   // touches GL in its destructor).
   void ReleaseDrawContext() override;
@@ -99,6 +101,8 @@ private:
   const IControl* mBackdropRestored = nullptr; // its kept copy stands in for what lies beneath
   bool mDrawingIntoCache = false;
   bool mTargetHoldsLast = false; // for the next Draw: copy only the areas drawn again
+  bool mCopyToTarget = true;     // off: the picture stays in the cache, for ReadDrawnPixels
+  std::vector<std::uint32_t> mReadRows; // ReadDrawnPixels' rows from the bottom, reused
   IRECT mLastEntryRect;      // value entry drawn in the last frame
 };
 

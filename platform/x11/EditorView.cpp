@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -477,6 +478,14 @@ private:
     if (!mWindow) return; // a timer callback closed us
     if (!mNeedsDraw) return;
     if (!mWindow->BeginDraw()) return;
+    if (ui && !mPutFailed && mWindow->CanPutImage()) {
+      if (PutFrame(*ui)) {
+        mPresentAll = false;
+        mNeedsDraw = false;
+        return;
+      }
+      mPutFailed = true; // the picture is not in a cache: through the back buffer from now on
+    }
     // The window shows the back buffer as it stands where nothing was redrawn: only what changed is shown.
     const bool kept = ui && mWindow->BackBufferKept();
     if (ui) {
@@ -501,6 +510,47 @@ private:
     }
     mPresentAll = false;
     mNeedsDraw = false;
+  }
+
+  // The frame from the draw cache into the window's shared image, and from there what changed into
+  // the window. False when the picture is not in a draw cache: nothing is shown then, and drawing
+  // the frame again copies the whole picture into the back buffer.
+  bool PutFrame(igraphics::IGraphics& ui)
+  {
+    int width = 0, height = 0;
+    PhysicalSize(ui, width, height);
+    const int windowWidth = mWindow->Width(), windowHeight = mWindow->Height();
+    const bool kept = mWindow->ImageKept();
+    ui.SetCopyToTarget(false);
+    if (kept) ui.SetTargetHoldsLastDraw();
+    ui.Draw(std::max(width, 1), windowHeight);
+    ui.SetCopyToTarget(true);
+    int stride = 0;
+    std::uint32_t* image = mWindow->Image(stride);
+    if (!image) return false;
+    mAreas.clear();
+    for (const igraphics::IGraphics::DeviceArea& a : ui.GetLastDrawAreas()) {
+      const int x0 = std::max(a.x, 0), y0 = std::max(a.y, 0);
+      const int x1 = std::min(a.x + a.w, windowWidth), y1 = std::min(a.y + a.h, windowHeight);
+      if (x1 <= x0 || y1 <= y0) continue;
+      const igraphics::IGraphics::DeviceArea inside{x0, y0, x1 - x0, y1 - y0};
+      // GL rows count from the bottom, the image's from the top.
+      std::uint32_t* topLeft = image + static_cast<size_t>(windowHeight - y1) * static_cast<size_t>(stride) + static_cast<size_t>(x0);
+      if (!ui.ReadDrawnPixels(inside, topLeft, stride)) return false;
+      mAreas.push_back(x11::X11Window::Area{inside.x, inside.y, inside.w, inside.h});
+    }
+    if (!kept) {
+      // The panel colour right of and below the editor, as the back buffer would have it.
+      const std::uint32_t panel = 0xff000000u | (static_cast<std::uint32_t>(kPanelRed) << 16) |
+                                  (static_cast<std::uint32_t>(kPanelGreen) << 8) | static_cast<std::uint32_t>(kPanelBlue);
+      for (int y = 0; y < windowHeight; ++y) {
+        std::uint32_t* row = image + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        std::fill(row + (y < height ? std::min(width, windowWidth) : 0), row + windowWidth, panel);
+      }
+    }
+    if (!kept || mPresentAll) mAreas.assign(1, x11::X11Window::Area{0, 0, windowWidth, windowHeight});
+    mWindow->EndDrawImage(mAreas.data(), mAreas.size());
+    return true;
   }
 
   igraphics::IMouseMod Mods(const x11::WindowEvent& e, int extraButton = 0) const
@@ -685,6 +735,7 @@ private:
   bool mNeedsDraw = false;
   bool mPresentAll = false; // the next frame shows the whole back buffer
   std::vector<x11::X11Window::Area> mAreas; // the areas shown this frame, reused
+  bool mPutFailed = false; // a frame could not be put from the draw cache
   unsigned mButtonsDown = 0; // bit n = button n held
   bool mMenuShown = false;   // a press opened the host's menu
   int mLastX = 0, mLastY = 0;

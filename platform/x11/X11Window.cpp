@@ -1,5 +1,7 @@
 #include "platform/x11/X11Window.h"
 
+#include "platform/x11/SharedImage.h"
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -143,6 +145,12 @@ struct X11Window::Impl {
   bool resized = false; // the GL drawable has not seen the new size yet
   CopySubBufferMesa copySubBuffer = nullptr; // shows part of the back buffer; null without the extension
   bool backKept = false; // the back buffer holds what the window shows: no swap or resize since the last part shown
+  // Frames put from shared memory: only for a software renderer, whose pixels are in our memory anyway.
+  bool softwareRenderer = false;
+  bool imageRefused = false;          // the server shares no memory with us: the back buffer it is
+  std::unique_ptr<SharedImage> image; // at least the window's size once CanPutImage() said yes
+  bool imageKept = false;             // the image holds the whole of the window's last frame
+  GC gc = nullptr;
   unsigned long resizeSerial = 0; // request number of our last XResizeWindow
 
   ~Impl()
@@ -154,6 +162,8 @@ struct X11Window::Impl {
         if (glXGetCurrentContext() == context) glXMakeCurrent(display, None, nullptr);
         glXDestroyContext(display, context);
       }
+      image.reset();
+      if (gc) XFreeGC(display, gc);
       if (window) XDestroyWindow(display, window);
       if (standIn) XDestroyWindow(display, standIn);
       if (colormap) XFreeColormap(display, colormap);
@@ -272,6 +282,8 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parentWindow, int wid
     GLXDrawable oldDraw = glXGetCurrentDrawable(), oldRead = glXGetCurrentReadDrawable();
     if (!glXMakeCurrent(d, impl->window, impl->context)) return nullptr;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    impl->softwareRenderer = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
     if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) major = minor = 0;
     // Swapping runs on the host's main thread: never wait there for the display's refresh.
     const char* extensions = glXQueryExtensionsString(d, screen);
@@ -328,6 +340,7 @@ bool X11Window::NextEvent(WindowEvent& e)
         mHeight = xe.xconfigure.height;
         mImpl->resized = true;
         mImpl->backKept = false;
+        mImpl->imageKept = false;
         e.type = WindowEvent::Type::kResized;
         e.width = mWidth;
         e.height = mHeight;
@@ -404,6 +417,7 @@ void X11Window::Resize(int width, int height)
   mHeight = height;
   mImpl->resized = true;
   mImpl->backKept = false;
+  mImpl->imageKept = false;
 }
 
 bool X11Window::BeginDraw()
@@ -462,11 +476,25 @@ void X11Window::EndDraw(bool present)
   if (present && m.window && !m.standIn) {
     glXSwapBuffers(m.display, m.window);
     m.backKept = false; // the new back buffer's content is undefined
+    m.imageKept = false;
   }
   FinishDraw();
 }
 
 bool X11Window::CanPresentAreas() const { return mImpl->copySubBuffer != nullptr && mImpl->window != 0; }
+namespace {
+
+// The part of an area inside a width x height window; false when none is.
+bool ClipToWindow(const X11Window::Area& area, int width, int height, X11Window::Area& inside)
+{
+  const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+  const int x1 = std::min(area.x + area.width, width), y1 = std::min(area.y + area.height, height);
+  inside = X11Window::Area{x0, y0, x1 - x0, y1 - y0};
+  return x1 > x0 && y1 > y0;
+}
+
+} // namespace
+
 bool X11Window::BackBufferKept() const { return mImpl->backKept && CanPresentAreas(); }
 
 void X11Window::EndDrawAreas(const Area* areas, size_t count)
@@ -479,14 +507,59 @@ void X11Window::EndDrawAreas(const Area* areas, size_t count)
   }
   ErrorTrap trap(m.display);
   for (size_t i = 0; i < count; ++i) {
-    const Area& a = areas[i];
-    const int x0 = std::max(a.x, 0), y0 = std::max(a.y, 0);
-    const int x1 = std::min(a.x + a.width, mWidth), y1 = std::min(a.y + a.height, mHeight);
-    if (x1 > x0 && y1 > y0) m.copySubBuffer(m.display, m.window, x0, y0, x1 - x0, y1 - y0);
+    Area a;
+    if (ClipToWindow(areas[i], mWidth, mHeight, a)) m.copySubBuffer(m.display, m.window, a.x, a.y, a.width, a.height);
   }
   if (count == 0) glFlush(); // the draw calls, if any, still run before the context lets go
   XSync(m.display, False);    // shown before anyone else's next request, as after a swap
   m.backKept = true;
+  m.imageKept = false;
+  FinishDraw();
+}
+
+bool X11Window::CanPutImage()
+{
+  Impl& m = *mImpl;
+  if (!m.softwareRenderer || m.imageRefused || !m.window || m.standIn) return false;
+  if (m.image && m.image->Width() >= mWidth && m.image->Height() >= mHeight) return true;
+  m.imageKept = false;
+  m.image.reset();
+  ErrorTrap trap(m.display);
+  if (!m.gc) m.gc = XCreateGC(m.display, m.window, 0, nullptr);
+  m.image = SharedImage::Create(m.display, m.visual, m.depth, mWidth, mHeight);
+  if (trap.Errors() != 0 || !m.image || !m.gc) {
+    m.image.reset(); // a remote server, say: frames go through the back buffer from now on
+    m.imageRefused = true;
+    return false;
+  }
+  return true;
+}
+
+std::uint32_t* X11Window::Image(int& stride)
+{
+  if (!mImpl->image) return nullptr;
+  stride = mImpl->image->Stride();
+  return mImpl->image->Pixels();
+}
+
+bool X11Window::ImageKept() const { return mImpl->imageKept && mImpl->image != nullptr; }
+
+void X11Window::EndDrawImage(const Area* areas, size_t count)
+{
+  Impl& m = *mImpl;
+  if (!m.drawing) return;
+  if (!m.image) {
+    EndDraw(true);
+    return;
+  }
+  ErrorTrap trap(m.display);
+  for (size_t i = 0; i < count; ++i) {
+    Area a; // the image covers the window: CanPutImage() made sure of it this frame
+    if (ClipToWindow(areas[i], mWidth, mHeight, a)) m.image->Put(m.window, m.gc, a.x, mHeight - a.y - a.height, a.width, a.height);
+  }
+  XSync(m.display, False); // shown before anyone else's next request, and read before we write the image again
+  m.imageKept = true;
+  m.backKept = false; // the window no longer shows the back buffer
   FinishDraw();
 }
 

@@ -65,6 +65,18 @@ public:
   // Ends drawing and shows only these areas of the back buffer, which stays as it is; a full swap
   // (EndDraw(true)) when the window cannot show parts.
   void EndDrawAreas(const Area* areas, size_t count);
+  // Whether frames can be put into the window from an image in memory shared with the server,
+  // instead of from the back buffer: with a software renderer on a local server, which saves the
+  // renderer a copy. Makes sure the image covers the window (the image is new then).
+  bool CanPutImage();
+  // The image: 0xAARRGGBB pixels, rows from the window's top, stride pixels apart; null unless
+  // CanPutImage() said yes. What is written stays until it is written again.
+  std::uint32_t* Image(int& stride);
+  // The image holds the whole of what the window showed last: the last frame ended with EndDrawImage,
+  // and no resize or new image since.
+  bool ImageKept() const;
+  // Ends drawing and shows these areas of the image (GL pixels from the bottom-left, as the window's).
+  void EndDrawImage(const Area* areas, size_t count);
   // Fills the window with one colour (between BeginDraw and EndDraw).
   void Clear(int red, int green, int blue);
   // Fills what lies right of and below the top-left width x height pixels.

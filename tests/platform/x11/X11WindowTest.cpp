@@ -43,6 +43,16 @@ protected:
     return out;
   }
 
+  // After a blue frame shown only in the area (4, 30, 10, 8) from the bottom-left, over a green
+  // one: window rows 10..17, columns 4..13 are blue, the rest green.
+  void ExpectBluePartOnGreen(unsigned long id)
+  {
+    for (const auto& [x, y] : {std::pair{4, 10}, std::pair{13, 17}})
+      EXPECT_EQ(mHost->Pixel(id, x, y), 0x0000FF) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{3, 10}, std::pair{4, 9}, std::pair{14, 17}, std::pair{13, 18}, std::pair{40, 40}})
+      EXPECT_EQ(mHost->Pixel(id, x, y), 0x00FF00) << x << "," << y;
+  }
+
   static qvtest::XvfbServer* sServer;
   std::unique_ptr<TestHostWindow> mHost;
 };
@@ -131,10 +141,7 @@ TEST_F(X11WindowTest, ShowsOnlyTheAreasAskedForFromTheBackBufferThatItKeeps)
   w->Clear(0, 0, 255);
   w->EndDrawAreas(&part, 1);
   mHost->Sync();
-  for (const auto& [x, y] : {std::pair{4, 10}, std::pair{13, 17}})
-    EXPECT_EQ(mHost->Pixel(id, x, y), 0x0000FF) << x << "," << y;
-  for (const auto& [x, y] : {std::pair{3, 10}, std::pair{4, 9}, std::pair{14, 17}, std::pair{13, 18}, std::pair{40, 40}})
-    EXPECT_EQ(mHost->Pixel(id, x, y), 0x00FF00) << x << "," << y;
+  ExpectBluePartOnGreen(id);
   // The back buffer kept the whole blue picture: showing all of it, drawing nothing, shows it.
   ASSERT_TRUE(w->BeginDraw());
   w->EndDrawAreas(&all, 1);
@@ -142,6 +149,65 @@ TEST_F(X11WindowTest, ShowsOnlyTheAreasAskedForFromTheBackBufferThatItKeeps)
   EXPECT_EQ(mHost->Pixel(id, 40, 40), 0x0000FF);
   w->Resize(80, 60);
   EXPECT_FALSE(w->BackBufferKept()) << "a resized back buffer holds nothing known";
+}
+
+// Xvfb has no GPU and shares memory with us: frames go through the shared image there.
+TEST_F(X11WindowTest, PutsOnlyTheAreasAskedForFromItsImageWhichKeepsWhatWasWritten)
+{
+  auto w = X11Window::Create(mHost->Id(), 64, 48);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->CanPutImage()) << "a software renderer on a local server";
+  const unsigned long id = w->WindowId();
+  int stride = 0;
+  uint32_t* image = w->Image(stride);
+  ASSERT_NE(image, nullptr);
+  ASSERT_GE(stride, 64);
+  const auto fill = [&](int x0, int y0, int x1, int y1, uint32_t pixel) { // from the top-left, ends excluded
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        image[y * stride + x] = pixel;
+  };
+  fill(0, 0, 64, 48, 0xff00ff00u);
+  image[5 * stride + 7] = 0xffa01020u; // one pixel tells the channels' order
+  EXPECT_FALSE(w->ImageKept()) << "nothing was put yet";
+  const X11Window::Area all{0, 0, 64, 48};
+  ASSERT_TRUE(w->BeginDraw());
+  w->EndDrawImage(&all, 1);
+  EXPECT_TRUE(w->ImageKept());
+  mHost->Sync();
+  EXPECT_EQ(mHost->Pixel(id, 7, 5), 0xA01020);
+  EXPECT_EQ(mHost->Pixel(id, 63, 47), 0x00FF00);
+  fill(0, 0, 64, 48, 0xff0000ffu);
+  const X11Window::Area part{4, 30, 10, 8};
+  ASSERT_TRUE(w->BeginDraw());
+  w->EndDrawImage(&part, 1);
+  mHost->Sync();
+  ExpectBluePartOnGreen(id);
+  // The image kept the whole blue picture: putting all of it, writing nothing, shows it.
+  ASSERT_TRUE(w->BeginDraw());
+  w->EndDrawImage(&all, 1);
+  mHost->Sync();
+  EXPECT_EQ(mHost->Pixel(id, 40, 40), 0x0000FF);
+  // A frame through the back buffer, or a new size, leaves the image behind what the window shows.
+  ASSERT_TRUE(w->BeginDraw());
+  w->Clear(255, 160, 0);
+  w->EndDraw(true);
+  EXPECT_FALSE(w->ImageKept());
+  ASSERT_TRUE(w->BeginDraw());
+  w->EndDrawImage(&all, 1);
+  EXPECT_TRUE(w->ImageKept());
+  w->Resize(80, 60);
+  EXPECT_FALSE(w->ImageKept()) << "a resized window shows nothing known";
+  ASSERT_TRUE(w->CanPutImage());
+  image = w->Image(stride);
+  ASSERT_NE(image, nullptr);
+  ASSERT_GE(stride, 80);
+  fill(0, 0, 80, 60, 0xff00ff00u);
+  const X11Window::Area grown{0, 0, 80, 60};
+  ASSERT_TRUE(w->BeginDraw());
+  w->EndDrawImage(&grown, 1);
+  mHost->Sync();
+  EXPECT_EQ(mHost->Pixel(id, 79, 59), 0x00FF00);
 }
 
 TEST_F(X11WindowTest, ResizesAndReportsTheNewSize)
