@@ -651,35 +651,24 @@ void IGraphicsNanoVG::Draw(int fbWidth, int fbHeight)
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target)); // the cache and the target already show it
     return;
   }
-  if (!mCopyToTarget) {
-    // The areas the cache changed in; the whole of it where the target holds nothing yet.
-    if (targetHoldsLast && !full) {
-      for (const IRECT& r : regions) {
-        DeviceArea a;
-        if (DeviceRect(r, a.x, a.y, a.w, a.h))
-          mLastDrawAreas.push_back(a);
-      }
-    } else {
-      mLastDrawAreas.push_back(DeviceArea{0, 0, fbWidth, fbHeight});
+  // The target differs from the cache only where this frame drew, or everywhere if it holds nothing yet.
+  if (targetHoldsLast && !full) {
+    for (const IRECT& r : regions) {
+      DeviceArea a;
+      if (DeviceRect(r, a.x, a.y, a.w, a.h))
+        mLastDrawAreas.push_back(a);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  } else {
+    mLastDrawAreas.push_back(DeviceArea{0, 0, fbWidth, fbHeight});
+  }
+  if (!mCopyToTarget) {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target)); // ReadDrawnPixels takes it from the cache
     return;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->framebuffer.Id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-  if (targetHoldsLast && !full) {
-    // The target differs from the cache only where this frame drew.
-    for (const IRECT& r : regions) {
-      DeviceArea a;
-      if (!DeviceRect(r, a.x, a.y, a.w, a.h))
-        continue;
-      glBlitFramebuffer(a.x, a.y, a.x + a.w, a.y + a.h, a.x, a.y, a.x + a.w, a.y + a.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-      mLastDrawAreas.push_back(a);
-    }
-  } else {
-    glBlitFramebuffer(0, 0, fbWidth, fbHeight, 0, 0, fbWidth, fbHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    mLastDrawAreas.push_back(DeviceArea{0, 0, fbWidth, fbHeight});
-  }
+  for (const DeviceArea& a : mLastDrawAreas)
+    glBlitFramebuffer(a.x, a.y, a.x + a.w, a.y + a.h, a.x, a.y, a.x + a.w, a.y + a.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   const bool refused = glGetError() != GL_NO_ERROR;
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
   if (refused) {

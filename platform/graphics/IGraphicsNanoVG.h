@@ -39,8 +39,8 @@ public:
   // a framebuffer object of our own: only the areas of dirty controls are drawn again, then the whole
   // picture is copied to the bound framebuffer, so an expose can simply call Draw again. When the
   // bound framebuffer holds the last picture and the dirty controls queue exactly the last frame's
-  // drawing again, nothing is drawn or copied and GetLastDrawAreas is empty.
-  // Creates the NanoVG context on first use.
+  // drawing again, nothing is drawn or copied and GetLastDrawAreas is empty. With SetCopyToTarget(false)
+  // the picture stays in the cache for ReadDrawnPixels. Creates the NanoVG context on first use.
   void Draw(int fbWidth, int fbHeight) override;
   // Off: every Draw draws every control straight into the bound framebuffer (which then needs a
   // stencil buffer). On by default; switched off by itself when the copy is refused.

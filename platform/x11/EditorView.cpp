@@ -539,15 +539,7 @@ private:
       if (!ui.ReadDrawnPixels(inside, topLeft, stride)) return false;
       mAreas.push_back(x11::X11Window::Area{inside.x, inside.y, inside.w, inside.h});
     }
-    if (!kept) {
-      // The panel colour right of and below the editor, as the back buffer would have it.
-      const std::uint32_t panel = 0xff000000u | (static_cast<std::uint32_t>(kPanelRed) << 16) |
-                                  (static_cast<std::uint32_t>(kPanelGreen) << 8) | static_cast<std::uint32_t>(kPanelBlue);
-      for (int y = 0; y < windowHeight; ++y) {
-        std::uint32_t* row = image + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        std::fill(row + (y < height ? std::min(width, windowWidth) : 0), row + windowWidth, panel);
-      }
-    }
+    if (!kept) mWindow->ClearImageOutside(width, height, kPanelRed, kPanelGreen, kPanelBlue);
     if (!kept || mPresentAll) mAreas.assign(1, x11::X11Window::Area{0, 0, windowWidth, windowHeight});
     mWindow->EndDrawImage(mAreas.data(), mAreas.size());
     return true;

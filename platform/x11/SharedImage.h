@@ -12,8 +12,8 @@ namespace iplug::x11 {
 class SharedImage {
 public:
   // Null where the server shares no memory with us or the visual is not 32-bit 0x..RRGGBB in the
-  // byte order we write. An attach the server refuses reports an error later: the caller traps
-  // errors around this call and drops the image when one arrives.
+  // byte order we write. An attach the server refuses may also come back as an X error, which has
+  // arrived when this returns: the caller traps errors around this call and drops the image then.
   static std::unique_ptr<SharedImage> Create(Display* display, Visual* visual, int depth, int width, int height);
   ~SharedImage(); // detaches; the display must still be open
   SharedImage(const SharedImage&) = delete;

@@ -599,6 +599,19 @@ void X11Window::ClearOutside(int width, int height, int red, int green, int blue
   glDisable(GL_SCISSOR_TEST);
 }
 
+void X11Window::ClearImageOutside(int width, int height, int red, int green, int blue)
+{
+  int stride = 0;
+  std::uint32_t* image = Image(stride);
+  if (!image || (width >= mWidth && height >= mHeight)) return;
+  const std::uint32_t pixel = 0xff000000u | (static_cast<std::uint32_t>(red & 0xff) << 16) |
+                              (static_cast<std::uint32_t>(green & 0xff) << 8) | static_cast<std::uint32_t>(blue & 0xff);
+  for (int y = 0; y < mHeight; ++y) { // rows from the top
+    std::uint32_t* row = image + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    std::fill(row + (y < height ? std::min(width, mWidth) : 0), row + mWidth, pixel);
+  }
+}
+
 void X11Window::SetCursorHidden(bool hidden)
 {
   Impl& m = *mImpl;

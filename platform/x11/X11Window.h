@@ -81,6 +81,8 @@ public:
   void Clear(int red, int green, int blue);
   // Fills what lies right of and below the top-left width x height pixels.
   void ClearOutside(int width, int height, int red, int green, int blue);
+  // The same in the image, as the back buffer would have it (no GL needed).
+  void ClearImageOutside(int width, int height, int red, int green, int blue);
 
   void SetCursorHidden(bool hidden);
   void WarpPointer(int x, int y);
