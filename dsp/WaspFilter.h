@@ -82,7 +82,7 @@ private:
       return qvdsp::clampKeepNaN(1.0 - 0.15 * call.A * std::fabs(prevOut), 0.35, 1.0);
     }
     template <class Lut>
-    static double apply(const Lut& lut, double x, const qvdsp::SvfCall& call, double sag,
+    [[gnu::always_inline]] static double apply(const Lut& lut, double x, const qvdsp::SvfCall& call, double sag,
                         double& deriv) noexcept
     {
       double cd;
@@ -94,7 +94,7 @@ private:
     // With A a zero and no sag the compression factor is exactly 1 (cv is always finite).
     static bool isPlain(double sag) noexcept { return sag == 1.0; }
     template <class Lut>
-    static double plain(const Lut& lut, double x, const qvdsp::SvfCall& call, double& deriv) noexcept
+    [[gnu::always_inline]] static double plain(const Lut& lut, double x, const qvdsp::SvfCall& call, double& deriv) noexcept
     {
       return cmosHybrid(lut, x, call.drive, call.even, deriv);
     }
