@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Single-precision tables for tanh, 1 - tanh^2 and exp, read by the per-sample code
 // instead of the math library. Built once per process (getLUT), read-only afterwards.
@@ -30,6 +33,9 @@ public:
   inline double expLookup(double x) const noexcept;
   // tanhLookup(x), with sech2Lookup(x) into sech2, from one table position.
   inline double tanhSech2Lookup(double x, double& sech2) const noexcept;
+  // Four independent lookups at once, out[j] exactly tanhLookup(x[j]) / expLookup(x[j]).
+  inline void tanhLookup4(const double* x, double* out) const noexcept;
+  inline void expLookup4(const double* x, double* out) const noexcept;
 
   float mTanh[kTanhEntries];
   float mSech2[kTanhEntries];
@@ -101,6 +107,109 @@ inline const FastMathLUT& getLUT() noexcept
   const float* c = mTanhCubic + 4 * i;
   const float p = ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
   return x > 0.0 ? static_cast<double>(p) : static_cast<double>(-p);
+}
+
+// Four lanes of single-precision table arithmetic: the same operations as the scalar lookups, in
+// the same order, so every lane rounds as they do. A lane outside a table's range takes the
+// scalar lookups for the whole group.
+[[gnu::always_inline]] inline void FastMathLUT::tanhLookup4(const double* x, double* out) const noexcept
+{
+#if defined(__SSE2__)
+  const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  const __m128d x01 = _mm_loadu_pd(x);
+  const __m128d x23 = _mm_loadu_pd(x + 2);
+  const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_and_pd(x01, absMask)), _mm_cvtpd_ps(_mm_and_pd(x23, absMask)));
+  if (_mm_movemask_ps(_mm_cmplt_ps(a, _mm_set1_ps(kTanhRange))) == 0xF)
+  {
+    const __m128 f = _mm_mul_ps(a, _mm_set1_ps(kTanhScale));
+    const __m128i i = _mm_cvttps_epi32(f);
+    const __m128 t = _mm_sub_ps(f, _mm_cvtepi32_ps(i));
+    alignas(16) std::int32_t idx[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(idx), i);
+    __m128 c0 = _mm_loadu_ps(mTanhCubic + 4 * static_cast<std::int64_t>(idx[0]));
+    __m128 c1 = _mm_loadu_ps(mTanhCubic + 4 * static_cast<std::int64_t>(idx[1]));
+    __m128 c2 = _mm_loadu_ps(mTanhCubic + 4 * static_cast<std::int64_t>(idx[2]));
+    __m128 c3 = _mm_loadu_ps(mTanhCubic + 4 * static_cast<std::int64_t>(idx[3]));
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3); // c0..c3 now hold one coefficient of every lane
+    __m128 p = _mm_add_ps(_mm_mul_ps(c3, t), c2);
+    p = _mm_add_ps(_mm_mul_ps(p, t), c1);
+    p = _mm_add_ps(_mm_mul_ps(p, t), c0);
+    // x > 0 ? p : -p
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d p01 = _mm_xor_pd(_mm_cvtps_pd(p), _mm_andnot_pd(_mm_cmpgt_pd(x01, zero), sign));
+    const __m128d p23 = _mm_xor_pd(_mm_cvtps_pd(_mm_movehl_ps(p, p)), _mm_andnot_pd(_mm_cmpgt_pd(x23, zero), sign));
+    _mm_storeu_pd(out, p01);
+    _mm_storeu_pd(out + 2, p23);
+    return;
+  }
+#endif
+  for (int j = 0; j < 4; ++j)
+    out[j] = tanhLookup(x[j]);
+}
+
+[[gnu::always_inline]] inline void FastMathLUT::expLookup4(const double* x, double* out) const noexcept
+{
+#if defined(__SSE2__)
+  const __m128d x01 = _mm_loadu_pd(x);
+  const __m128d x23 = _mm_loadu_pd(x + 2);
+  const __m128d lo = _mm_set1_pd(static_cast<double>(kExpLow));
+  const __m128d hi = _mm_set1_pd(static_cast<double>(kExpHigh));
+  const int inside = _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(x01, lo), _mm_cmplt_pd(x01, hi))) |
+                     _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(x23, lo), _mm_cmplt_pd(x23, hi))) << 2;
+  if (inside == 0xF)
+  {
+    const __m128 xf = _mm_movelh_ps(_mm_cvtpd_ps(x01), _mm_cvtpd_ps(x23));
+    const __m128 f = _mm_mul_ps(_mm_add_ps(xf, _mm_set1_ps(2.0f)), _mm_set1_ps(kExpScale));
+    const __m128i i = _mm_cvttps_epi32(f);
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(i, _mm_set1_epi32(kPoints - 1)))) == 0xF)
+    {
+      const __m128 t = _mm_sub_ps(f, _mm_cvtepi32_ps(i));
+      alignas(16) std::int32_t idx[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx), i);
+      // Each lane's two neighbouring points, then e0 and e1 of all lanes.
+      const __m128 z = _mm_setzero_ps();
+      const __m128 q0 = _mm_loadl_pi(z, reinterpret_cast<const __m64*>(mExp + idx[0]));
+      const __m128 q1 = _mm_loadl_pi(z, reinterpret_cast<const __m64*>(mExp + idx[1]));
+      const __m128 q2 = _mm_loadl_pi(z, reinterpret_cast<const __m64*>(mExp + idx[2]));
+      const __m128 q3 = _mm_loadl_pi(z, reinterpret_cast<const __m64*>(mExp + idx[3]));
+      const __m128 q01 = _mm_unpacklo_ps(q0, q1); // e0 of 0, e0 of 1, e1 of 0, e1 of 1
+      const __m128 q23 = _mm_unpacklo_ps(q2, q3);
+      const __m128 e0 = _mm_movelh_ps(q01, q23);
+      const __m128 e1 = _mm_movehl_ps(q23, q01);
+      const __m128 r = _mm_add_ps(e0, _mm_mul_ps(t, _mm_sub_ps(e1, e0)));
+      _mm_storeu_pd(out, _mm_cvtps_pd(r));
+      _mm_storeu_pd(out + 2, _mm_cvtps_pd(_mm_movehl_ps(r, r)));
+      return;
+    }
+  }
+#endif
+  for (int j = 0; j < 4; ++j)
+    out[j] = expLookup(x[j]);
+}
+
+// n independent lookups, four at a time where the table set offers it; out[j] is exactly the
+// single lookup of x[j].
+template <class Lut>
+[[gnu::always_inline]] inline void tanhLookups(const Lut& lut, const double* x, double* out, int n) noexcept
+{
+  int j = 0;
+  if constexpr (requires { lut.tanhLookup4(x, out); })
+    for (; j + 4 <= n; j += 4)
+      lut.tanhLookup4(x + j, out + j);
+  for (; j < n; ++j)
+    out[j] = lut.tanhLookup(x[j]);
+}
+
+template <class Lut>
+[[gnu::always_inline]] inline void expLookups(const Lut& lut, const double* x, double* out, int n) noexcept
+{
+  int j = 0;
+  if constexpr (requires { lut.expLookup4(x, out); })
+    for (; j + 4 <= n; j += 4)
+      lut.expLookup4(x + j, out + j);
+  for (; j < n; ++j)
+    out[j] = lut.expLookup(x[j]);
 }
 
 // tanh and its derivative 1 - tanh^2 from one argument, for the Newton solvers.

@@ -43,18 +43,24 @@ inline constexpr double kLadderStepTolerance = 1e-5; // smaller step ends the it
 inline constexpr double kLadderStepClamp = 10.0;
 inline constexpr double kSlopeFloor = 1e-6;
 
-// Offset O_i in front of stage i (0..3) from the stage outputs y of the previous call.
-template <class Lut>
-inline double ladderOffset(const Lut& lut, const LadderVoicing& v, double A, double A1, double U, const double* y,
-                           int i) noexcept
+// The tanh argument of the offset O_i in front of stage i (0..3), from the stage outputs y of the
+// previous call.
+inline double ladderOffsetArg(const LadderVoicing& v, double U, const double* y, int i) noexcept
 {
   if (i == 0)
-    return v.offset0Scale * A * lut.tanhLookup(v.offset0Drive * U);
+    return v.offset0Drive * U;
   const double src = i == 1 ? U : y[i - 2];
-  const double lvl = std::fabs(y[i - 1]);
-  double o = v.offsetScales[i - 1] * A1 * lut.tanhLookup(src * (1.0 + v.offsetLevels[i - 1] * lvl));
+  return src * (1.0 + v.offsetLevels[i - 1] * std::fabs(y[i - 1]));
+}
+
+// O_i from T, the tanh of its argument.
+inline double ladderOffset(const LadderVoicing& v, double A, double A1, const double* y, int i, double T) noexcept
+{
+  if (i == 0)
+    return v.offset0Scale * A * T;
+  double o = v.offsetScales[i - 1] * A1 * T;
   if (v.offsetLevelFactor)
-    o *= (1.0 + 0.5 * lvl);
+    o *= (1.0 + 0.5 * std::fabs(y[i - 1]));
   return o;
 }
 
@@ -89,8 +95,19 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
 
   const double S = v.tuneScale * A;
   const double qArg = 0.3 * drift * A;
+  const double A1 = v.offsetScale * A;
+  double G[kLanes<N>], U[kLanes<N>];
+  for (int c = 0; c < N; ++c)
+  {
+    const double xin = x[c] + kDenormalGuard;
+    G[c] = g[c] / (g[c] + 1.0);
+    U[c] = xin * (1.0 + 0.18 * res[c]) * (1.0 + v.inputBoost * A * (1.0 - G[c])) / (1.0 + 0.22 * res[c]);
+  }
   double X[kLanes<N>][4];
   double Q;
+  double P[kLanes<N>]; // not read at ZeroA
+  double O[kLanes<N>][4];
+  bool offsetsZero[kLanes<N>];
   if constexpr (ZeroA)
   {
     // The tuning exponent is the mismatch exponent times S plus the walk; a zero is common.
@@ -102,36 +119,8 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
         const double ex = m[c]->mMismatchExp[i] * S + m[c]->mDriftWalk[i];
         X[c][i] = ex == 0.0 ? E0 : lut.expLookup(ex);
       }
-  }
-  else
-  {
-    Q = lut.expLookup(qArg);
     for (int c = 0; c < N; ++c)
-      for (int i = 0; i < 4; ++i)
-      {
-        const double Ti = lut.tanhLookup(v.tuneLevelDrive * y[c][i]);
-        X[c][i] = lut.expLookup((m[c]->mMismatchExp[i] + v.tuneLevelWeight * S * Ti) * S + m[c]->mDriftWalk[i]);
-      }
-  }
-
-  const double A1 = v.offsetScale * A;
-  const double cb = 0.05 + v.blendA * A;
-  const double A2 = v.a2Scale * A;
-  const double DK = 0.85 + v.driveA2 * A2;
-  const double q = v.squareA2 * A2;
-  double U[kLanes<N>], k[kLanes<N>], L[kLanes<N>], O[kLanes<N>][4], K[kLanes<N>][4];
-  bool offsetsZero[kLanes<N>];
-  int budget[kLanes<N>];
-  for (int c = 0; c < N; ++c)
-  {
-    m[c]->mLastRes = res[c];
-    const double xin = x[c] + kDenormalGuard;
-    const double G = g[c] / (g[c] + 1.0);
-    U[c] = xin * (1.0 + 0.18 * res[c]) * (1.0 + v.inputBoost * A * (1.0 - G)) / (1.0 + 0.22 * res[c]);
-    double B;
-    if constexpr (ZeroA)
     {
-      B = G * Q;
       O[c][0] = 0.0;
       offsetsZero[c] = true;
       for (int i = 1; i < 4; ++i)
@@ -141,19 +130,57 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
         offsetsZero[c] = offsetsZero[c] && !std::isnan(O[c][i]);
       }
     }
-    else
+  }
+  else
+  {
+    Q = lut.expLookup(qArg);
+    // The setup's table reads are independent of each other: per lane the four T_i, P's tanh and
+    // the four offsets' tanh, then the four tuning exponents, read four at a time.
+    constexpr int kReads = 9;
+    double arg[kLanes<N> * kReads], val[kLanes<N> * kReads];
+    for (int c = 0; c < N; ++c)
     {
-      const double P = lut.tanhLookup(1.8 * std::fabs(twoPole ? y[c][1] : y[c][2]));
-      B = G * (1.0 + A * v.tapGainA * v.tapGainB * P) * Q;
+      double* a = arg + c * kReads;
       for (int i = 0; i < 4; ++i)
-        O[c][i] = ladderOffset(lut, v, A, A1, U[c], y[c], i);
+        a[i] = v.tuneLevelDrive * y[c][i];
+      a[4] = 1.8 * std::fabs(twoPole ? y[c][1] : y[c][2]);
+      for (int i = 0; i < 4; ++i)
+        a[5 + i] = ladderOffsetArg(v, U[c], y[c], i);
     }
+    tanhLookups(lut, arg, val, N * kReads);
+    double ex[kLanes<N> * 4];
+    for (int c = 0; c < N; ++c)
+      for (int i = 0; i < 4; ++i)
+        ex[c * 4 + i] = (m[c]->mMismatchExp[i] + v.tuneLevelWeight * S * val[c * kReads + i]) * S + m[c]->mDriftWalk[i];
+    expLookups(lut, ex, &X[0][0], N * 4);
+    for (int c = 0; c < N; ++c)
+    {
+      P[c] = val[c * kReads + 4];
+      for (int i = 0; i < 4; ++i)
+        O[c][i] = ladderOffset(v, A, A1, y[c], i, val[c * kReads + 5 + i]);
+    }
+  }
+
+  const double cb = 0.05 + v.blendA * A;
+  const double A2 = v.a2Scale * A;
+  const double DK = 0.85 + v.driveA2 * A2;
+  const double q = v.squareA2 * A2;
+  double k[kLanes<N>], L[kLanes<N>], K[kLanes<N>][4];
+  int budget[kLanes<N>];
+  for (int c = 0; c < N; ++c)
+  {
+    m[c]->mLastRes = res[c];
+    double B;
+    if constexpr (ZeroA)
+      B = G[c] * Q;
+    else
+      B = G[c] * (1.0 + A * v.tapGainA * v.tapGainB * P[c]) * Q;
     for (int i = 0; i < 4; ++i)
       K[c][i] = (1.0 + S * m[c]->mMismatchGain[i]) * B * X[c][i];
     const double jitter = m[c]->mGainJitter;
-    k[c] = v.feedbackFallsWithTuning ? 4.0 * res[c] * (1.0 - 0.15 * G) * jitter : 4.0 * res[c] * jitter;
+    k[c] = v.feedbackFallsWithTuning ? 4.0 * res[c] * (1.0 - 0.15 * G[c]) * jitter : 4.0 * res[c] * jitter;
     L[c] = (1.0 - 1.5e-7 * (1.0 + 2.0 * res[c])) - 3e-5 * A;
-    budget[c] = 2 + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (G > 0.45 ? 1 : 0);
+    budget[c] = 2 + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (G[c] > 0.45 ? 1 : 0);
   }
 
   double t[kLanes<N>][4];

@@ -96,30 +96,38 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
 {
   using namespace qvdsp;
   SvfCall call[kLanes<N>];
-  double U[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
+  double U[kLanes<N>], Gc[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
+  const int stages = fourPole ? 2 : 1;
+  double tanhArg[2 * kLanes<N>], tanhVal[2 * kLanes<N>], expVal[2 * kLanes<N>];
+  double expArg[2 * kLanes<N>] = {}; // stage 1 unread in 2-pole
   for (int c = 0; c < N; ++c)
   {
     SEMFilter& m = *f[c];
     advanceAnalogDrift<kSvfStages>(m, kDrift, A, drift);
     const double xin = x[c] + kDenormalGuard;
     const double G = g[c] / (g[c] + 1.0);
-    const double Gc = minOr(G, kSvfMaxWarpedGain);
+    Gc[c] = minOr(G, kSvfMaxWarpedGain);
     const double Qc = clampKeepNaN(Q[c], 0.5, 50.0);
     call[c] = {};
     call[c].k = 1.0 / maxOr(Qc, 0.1);
-    call[c].budget = 2 + (fourPole ? 1 : 0) + (Q[c] > 0.75 ? 1 : 0) + (Gc > 0.45 ? 1 : 0);
+    call[c].budget = 2 + (fourPole ? 1 : 0) + (Q[c] > 0.75 ? 1 : 0) + (Gc[c] > 0.45 ? 1 : 0);
     const double q = Qc * 0.003;
-    U[c] = xin * (1.0 + 0.18 * q) * (1.0 + 0.09 * A * (1.0 - Gc)) / (1.0 + 0.25 * q);
-    call[c].beta = ZeroA ? 0.0 : 0.075 * A * lut.tanhLookup(1.2 * U[c]);
+    U[c] = xin * (1.0 + 0.18 * q) * (1.0 + 0.09 * A * (1.0 - Gc[c])) / (1.0 + 0.25 * q);
     call[c].blend = 0.12 * A;
     call[c].A = A;
-    const double B = ZeroA ? 1.0 : 1.0 + A * 0.4025 * 0.08 * lut.tanhLookup(1.8 * std::fabs(m.mPrevStageOut[0]));
-    auto stageGain = [&](int s) noexcept {
-      return svfStageGain(lut, Gc, B, m.mMismatchGain[s], 1.61 * A,
-                          m.mDriftWalk[s] + 0.2 * drift * A + m.mMismatchExp[s] * 1.61 * A);
-    };
-    gS0[c] = stageGain(0);
-    gS1[c] = fourPole ? stageGain(1) : 0.0;
+    tanhArg[c] = 1.2 * U[c];
+    tanhArg[N + c] = 1.8 * std::fabs(m.mPrevStageOut[0]);
+    for (int s = 0; s < stages; ++s)
+      expArg[s * N + c] = svfStageExponent(m.mDriftWalk[s] + 0.2 * drift * A + m.mMismatchExp[s] * 1.61 * A);
+  }
+  svfSetupReads<N>(lut, ZeroA, tanhArg, tanhVal, stages, expArg, expVal);
+  for (int c = 0; c < N; ++c)
+  {
+    const SEMFilter& m = *f[c];
+    call[c].beta = ZeroA ? 0.0 : 0.075 * A * tanhVal[c];
+    const double B = ZeroA ? 1.0 : 1.0 + A * 0.4025 * 0.08 * tanhVal[N + c];
+    gS0[c] = svfStageGain(Gc[c], B, m.mMismatchGain[0], 1.61 * A, expVal[c]);
+    gS1[c] = fourPole ? svfStageGain(Gc[c], B, m.mMismatchGain[1], 1.61 * A, expVal[N + c]) : 0.0;
   }
 
   SvfStageResult r[kLanes<N>];

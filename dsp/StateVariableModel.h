@@ -136,13 +136,28 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
   }
 }
 
-// Stage gain from the tuning exponent; no lower bound.
-template <class Lut>
-inline double svfStageGain(const Lut& lut, double Gc, double B, double mismatchGain,
-                           double mismatchScale, double exponent) noexcept
+// The tuning exponent as the stage gain's table reads it.
+inline double svfStageExponent(double exponent) noexcept
 {
-  const double e = clampKeepNaN(exponent, -1.5, 1.5);
-  return minOr(Gc * B * (1.0 + mismatchGain * mismatchScale) * lut.expLookup(e), kSvfMaxStageGain);
+  return clampKeepNaN(exponent, -1.5, 1.5);
+}
+
+// Stage gain from the table's exp of the tuning exponent; no lower bound.
+inline double svfStageGain(double Gc, double B, double mismatchGain, double mismatchScale, double expValue) noexcept
+{
+  return minOr(Gc * B * (1.0 + mismatchGain * mismatchScale) * expValue, kSvfMaxStageGain);
+}
+
+// The setup's table reads of N lanes (N = 1 or 2), independent of each other and read four at a
+// time: per lane the bias's and the stage gain's tanh, then each stage's exponent (stage 0 of
+// every lane first).
+template <int N, class Lut>
+[[gnu::always_inline]] inline void svfSetupReads(const Lut& lut, bool zeroA, const double* tanhArg, double* tanhVal,
+                                                 int stages, const double* expArg, double* expVal) noexcept
+{
+  if (!zeroA)
+    tanhLookups(lut, tanhArg, tanhVal, 2 * N);
+  expLookups(lut, expArg, expVal, stages * N);
 }
 
 } // namespace qvdsp

@@ -123,31 +123,39 @@ inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double
 {
   using namespace qvdsp;
   SvfCall call[kLanes<N>];
-  double U[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
+  double U[kLanes<N>], Gc[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
+  const int stages = poles >= 3 ? 2 : 1;
+  double tanhArg[2 * kLanes<N>], tanhVal[2 * kLanes<N>], expVal[2 * kLanes<N>];
+  double expArg[2 * kLanes<N>] = {}; // stage 1 unread in 2-pole
   for (int c = 0; c < N; ++c)
   {
     WaspFilter& m = *f[c];
     advanceAnalogDrift<kSvfStages>(m, kDrift, A, drift);
     const double xin = x[c] + kDenormalGuard;
     const double G = g[c] / (g[c] + 1.0);
-    const double Gc = minOr(G, kSvfMaxWarpedGain);
+    Gc[c] = minOr(G, kSvfMaxWarpedGain);
     call[c] = {};
     call[c].k = 2.0 * (1.0 - minOr(res[c], 0.99));
-    call[c].budget = 2 + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (Gc > 0.45 ? 1 : 0);
-    U[c] = xin * (1.0 + 0.18 * res[c]) * (1.0 + 0.075 * A * (1.0 - Gc)) / (1.0 + 0.6 * res[c]) /
+    call[c].budget = 2 + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (Gc[c] > 0.45 ? 1 : 0);
+    U[c] = xin * (1.0 + 0.18 * res[c]) * (1.0 + 0.075 * A * (1.0 - Gc[c])) / (1.0 + 0.6 * res[c]) /
            (1.0 + 0.25 * res[c]);
-    call[c].beta = ZeroA ? 0.0 : 0.12 * A * lut.tanhLookup(1.8 * U[c]);
     call[c].drive = 1.0 + 0.3 * A;
     call[c].even = 0.07 + 0.08 * A;
     call[c].blend = 0.065 * A;
     call[c].A = A;
-    const double B = ZeroA ? 1.0 : 1.0 + A * 0.35 * 0.12 * lut.tanhLookup(1.8 * std::fabs(m.mPrevStageOut[0]));
-    auto stageGain = [&](int s) noexcept {
-      return svfStageGain(lut, Gc, B, m.mMismatchGain[s], 0.9 * A,
-                          m.mDriftWalk[s] + 0.3 * drift * A + m.mMismatchExp[s] * 0.9 * A);
-    };
-    gS0[c] = stageGain(0);
-    gS1[c] = poles >= 3 ? stageGain(1) : 0.0;
+    tanhArg[c] = 1.8 * U[c];
+    tanhArg[N + c] = 1.8 * std::fabs(m.mPrevStageOut[0]);
+    for (int s = 0; s < stages; ++s)
+      expArg[s * N + c] = svfStageExponent(m.mDriftWalk[s] + 0.3 * drift * A + m.mMismatchExp[s] * 0.9 * A);
+  }
+  svfSetupReads<N>(lut, ZeroA, tanhArg, tanhVal, stages, expArg, expVal);
+  for (int c = 0; c < N; ++c)
+  {
+    const WaspFilter& m = *f[c];
+    call[c].beta = ZeroA ? 0.0 : 0.12 * A * tanhVal[c];
+    const double B = ZeroA ? 1.0 : 1.0 + A * 0.35 * 0.12 * tanhVal[N + c];
+    gS0[c] = svfStageGain(Gc[c], B, m.mMismatchGain[0], 0.9 * A, expVal[c]);
+    gS1[c] = poles >= 3 ? svfStageGain(Gc[c], B, m.mMismatchGain[1], 0.9 * A, expVal[N + c]) : 0.0;
   }
 
   SvfStageResult r[kLanes<N>];

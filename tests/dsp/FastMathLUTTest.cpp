@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -144,4 +146,34 @@ TEST(FastMathLUT, EveryThreadSeesTheOneTable)
     t.join();
   for (const FastMathLUT* p : seen)
     EXPECT_EQ(p, &getLUT());
+}
+
+TEST(FastMathLUT, FourLookupsAtOnceMatchTheSingleLookupsBitForBit)
+{
+  const FastMathLUT& lut = getLUT();
+  auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+  auto check = [&](const double (&x)[4]) {
+    double tanh4[4], exp4[4];
+    lut.tanhLookup4(x, tanh4);
+    lut.expLookup4(x, exp4);
+    for (int j = 0; j < 4; ++j)
+    {
+      EXPECT_TRUE(same(tanh4[j], lut.tanhLookup(x[j]))) << "tanh, lane " << j << ", x = " << x[j];
+      EXPECT_TRUE(same(exp4[j], lut.expLookup(x[j]))) << "exp, lane " << j << ", x = " << x[j];
+    }
+  };
+  // Both tables' ranges and beyond, at steps that land anywhere inside the segments.
+  for (double x = -17.0; x < 17.0; x += 4 * 0.000731)
+    check({x, x + 0.000731, -(x + 2 * 0.000731), x + 3 * 0.000731});
+  // Each lane alone at a value that leaves a table, an end or a sign case, the others inside.
+  const double specials[] = {0.0, -0.0, kNaN, kInf, -kInf, 16.0, -16.0, std::nextafter(16.0, 0.0), 2.0, -2.0,
+                             std::nextafter(2.0, 0.0), std::nextafter(-2.0, 0.0), 2.0 - 1e-9, -2.0 + 1e-9,
+                             std::numeric_limits<double>::denorm_min(), 1e300};
+  for (const double s : specials)
+    for (int lane = 0; lane < 4; ++lane)
+    {
+      double x[4] = {0.3, -1.1, 1.7, -0.02};
+      x[lane] = s;
+      check(x);
+    }
 }
