@@ -128,6 +128,23 @@ int SpectrumControl::responsePoints(const IFilterDisplay& plug, const IFilterDis
   return n;
 }
 
+const SpectrumControl::Response& SpectrumControl::response(const IFilterDisplay& plug,
+                                                           const IFilterDisplay::FilterDisplayState& state)
+{
+  Response& r = mResponse;
+  const IFilterDisplay::FilterDisplayState& kept = r.state;
+  const bool same = r.plug == &plug && r.bounds == mRECT && kept.cutoffHz == state.cutoffHz &&
+                    kept.resonance == state.resonance && kept.model == state.model &&
+                    kept.fourPole == state.fourPole && kept.sampleRate == state.sampleRate; // NaN: never the same
+  if (!same) {
+    r.plug = &plug;
+    r.state = state;
+    r.bounds = mRECT;
+    r.count = responsePoints(plug, state, mRECT, r.points);
+  }
+  return r;
+}
+
 void SpectrumControl::Draw(IGraphics& g)
 {
   const IRECT b = mRECT;
@@ -152,13 +169,12 @@ void SpectrumControl::Draw(IGraphics& g)
   g.PathStroke(IColor(255, 0, 200, 255), 1.5f, IStrokeOptions(), nullptr);
   g.PathClear();
 
-  CurvePoint response[kMaxResponsePoints];
-  const int nResponse = responsePoints(*plug, state, b, response);
-  for (int i = 0; i < nResponse; ++i) {
+  const Response& curve = response(*plug, state);
+  for (int i = 0; i < curve.count; ++i) {
     if (i == 0)
-      g.PathMoveTo(response[i].x, response[i].y);
+      g.PathMoveTo(curve.points[i].x, curve.points[i].y);
     else
-      g.PathLineTo(response[i].x, response[i].y);
+      g.PathLineTo(curve.points[i].x, curve.points[i].y);
   }
   g.PathStroke(IColor(255, 255, 160, 0), 2.5f, IStrokeOptions(), nullptr);
 

@@ -32,4 +32,18 @@ public:
   // The response curve for one snapshot; returns the count.
   static int responsePoints(const IFilterDisplay& plug, const IFilterDisplay::FilterDisplayState& state,
                             const iplug::igraphics::IRECT& bounds, CurvePoint (&out)[kMaxResponsePoints]);
+
+private:
+  // The response curve drawn last, kept while the snapshot, the bounds and the plug-in stay the same:
+  // the settings move far less often than the spectrum, which is redrawn every frame.
+  struct Response {
+    const IFilterDisplay* plug = nullptr;
+    IFilterDisplay::FilterDisplayState state{};
+    iplug::igraphics::IRECT bounds;
+    int count = 0;
+    CurvePoint points[kMaxResponsePoints];
+  };
+  const Response& response(const IFilterDisplay& plug, const IFilterDisplay::FilterDisplayState& state);
+
+  Response mResponse;
 };

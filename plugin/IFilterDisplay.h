@@ -17,7 +17,8 @@ public:
   virtual const float* getFFTData() const = 0;
   // Any thread.
   virtual FilterDisplayState getFilterDisplayState() const = 0;
-  // Any thread: linear magnitude (1 = 0 dB, never below 1e-5) of the displayed response at freqHz.
+  // Any thread: linear magnitude (1 = 0 dB, never below 1e-5) of the displayed response at freqHz;
+  // a function of its two arguments alone, so a caller may keep what it returned for a snapshot.
   virtual float getFilterMagnitudeAtFreq(float freqHz, const FilterDisplayState& state) const = 0;
 
 protected:

@@ -180,6 +180,54 @@ TEST(SpectrumResponse, CutoffPointLiesOnTheCurveAtTheCutoff)
   EXPECT_LT(cy, 370.f);
 }
 
+// The curve is kept between frames: every setting it shows must bring a new one, and only then.
+TEST(SpectrumResponse, CurveFollowsEachSettingItShowsFromOneFrameToTheNext)
+{
+  EditorHarness h;
+  std::vector<double> in(64, 0.0), out[2] = {std::vector<double>(64), std::vector<double>(64)};
+  double* ins[2] = {in.data(), in.data()};
+  double* outs[2] = {out[0].data(), out[1].data()};
+  auto sameCurve = [](const std::vector<RecordingGraphics::Op>& a, const std::vector<RecordingGraphics::Op>& b) {
+    if (a.size() != b.size())
+      return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].x != b[i].x || a[i].y != b[i].y)
+        return false;
+    return true;
+  };
+  auto drawn = [&] {
+    RecordingGraphics rec(h.plug());
+    spectrumOf(h)->Draw(rec);
+    return pathPoints(rec, 1);
+  };
+  auto expectCurrentCurve = [&](const char* step) {
+    const auto pts = drawn();
+    SpectrumControl::CurvePoint fresh[SpectrumControl::kMaxResponsePoints];
+    const int n = SpectrumControl::responsePoints(h.plug(), h.plug().getFilterDisplayState(), kDisplay, fresh);
+    ASSERT_EQ(static_cast<int>(pts.size()), n) << step;
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(pts[static_cast<size_t>(i)].x, fresh[i].x) << step << " at " << i;
+      ASSERT_EQ(pts[static_cast<size_t>(i)].y, fresh[i].y) << step << " at " << i;
+    }
+  };
+  expectCurrentCurve("first frame");
+  auto previous = drawn();
+  struct Step { const char* name; int param; double value; };
+  const Step steps[] = {{"cutoff", kCutoff, 4000.0}, {"resonance", kResonance, 90.0},
+                        {"model", kModel, kModelWasp}, {"slope", kPoles, 1.0}};
+  for (const Step& s : steps) {
+    h.plug().GetParam(s.param)->Set(s.value);
+    h.plug().ProcessBlock(ins, outs, 64); // the display snapshot follows the engine's chunk
+    const auto now = drawn();
+    EXPECT_FALSE(sameCurve(now, previous)) << s.name;
+    expectCurrentCurve(s.name);
+    previous = now;
+  }
+  resetAt(h.plug(), 96000.0);
+  expectCurrentCurve("sample rate");
+  expectCurrentCurve("nothing changed");
+}
+
 TEST(SpectrumGrid, LinesAndLabelsAtTheDecades)
 {
   EditorHarness h;
