@@ -18,6 +18,13 @@ public:
       .walkAmp = 0.5,
       .walkRate = 5e-05,
       .jitter = 0.0};
+  static constexpr qvdsp::SvfSetupVoicing kSetup{
+      .biasDrive = 1.2,
+      .biasScale = 0.075,
+      .gainLevelA = 0.4025,
+      .gainLevelB = 0.08,
+      .driftScale = 0.2,
+      .mismatchScale = 1.61};
 
   // One oversampled sample; Q is each stage's quality (damping 1/Q), fourPole runs two stages.
   double process(double x, double g, double Q, bool fourPole, double analog, double drift) noexcept
@@ -97,9 +104,6 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
   using namespace qvdsp;
   SvfCall call[kLanes<N>];
   double U[kLanes<N>], Gc[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
-  const int stages = fourPole ? 2 : 1;
-  double tanhArg[2 * kLanes<N>], tanhVal[2 * kLanes<N>], expVal[2 * kLanes<N>];
-  double expArg[2 * kLanes<N>] = {}; // stage 1 unread in 2-pole
   for (int c = 0; c < N; ++c)
   {
     SEMFilter& m = *f[c];
@@ -115,20 +119,8 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
     U[c] = xin * (1.0 + 0.18 * q) * (1.0 + 0.09 * A * (1.0 - Gc[c])) / (1.0 + 0.25 * q);
     call[c].blend = 0.12 * A;
     call[c].A = A;
-    tanhArg[c] = 1.2 * U[c];
-    tanhArg[N + c] = 1.8 * std::fabs(m.mPrevStageOut[0]);
-    for (int s = 0; s < stages; ++s)
-      expArg[s * N + c] = svfStageExponent(m.mDriftWalk[s] + 0.2 * drift * A + m.mMismatchExp[s] * 1.61 * A);
   }
-  svfSetupReads<N>(lut, ZeroA, tanhArg, tanhVal, stages, expArg, expVal);
-  for (int c = 0; c < N; ++c)
-  {
-    const SEMFilter& m = *f[c];
-    call[c].beta = ZeroA ? 0.0 : 0.075 * A * tanhVal[c];
-    const double B = ZeroA ? 1.0 : 1.0 + A * 0.4025 * 0.08 * tanhVal[N + c];
-    gS0[c] = svfStageGain(Gc[c], B, m.mMismatchGain[0], 1.61 * A, expVal[c]);
-    gS1[c] = fourPole ? svfStageGain(Gc[c], B, m.mMismatchGain[1], 1.61 * A, expVal[N + c]) : 0.0;
-  }
+  svfSetup<N, ZeroA>(f, lut, kSetup, U, Gc, fourPole ? 2 : 1, A, drift, call, gS0, gS1);
 
   SvfStageResult r[kLanes<N>];
   solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.028, 0, U, gS0, r);

@@ -148,16 +148,46 @@ inline double svfStageGain(double Gc, double B, double mismatchGain, double mism
   return minOr(Gc * B * (1.0 + mismatchGain * mismatchScale) * expValue, kSvfMaxStageGain);
 }
 
-// The setup's table reads of N lanes (N = 1 or 2), independent of each other and read four at a
-// time: per lane the bias's and the stage gain's tanh, then each stage's exponent (stage 0 of
-// every lane first).
-template <int N, class Lut>
-[[gnu::always_inline]] inline void svfSetupReads(const Lut& lut, bool zeroA, const double* tanhArg, double* tanhVal,
-                                                 int stages, const double* expArg, double* expVal) noexcept
+// Constants of the setup that tell one state-variable voicing from the other.
+struct SvfSetupVoicing
 {
-  if (!zeroA)
+  double biasDrive;     // beta = biasScale * A * T(biasDrive * U)
+  double biasScale;
+  double gainLevelA;    // B = 1 + A * gainLevelA * gainLevelB * T(1.8 |first stage's last output|)
+  double gainLevelB;
+  double driftScale;    // stage exponent: walk + driftScale * drift * A + mismatch * mismatchScale * A
+  double mismatchScale; // also scales the mismatch gain
+};
+
+// The bias and the stage gains of N lanes (N = 1 or 2) from their inputs U and warped gains Gc. The
+// table reads are independent of each other and read four at a time: per lane the bias's and B's
+// tanh, then each stage's exponent (stage 0 of every lane first). stages: 1, or 2 where a second
+// stage runs (gS1 is 0 otherwise). ZeroA: beta is 0 and B is 1.
+template <int N, bool ZeroA, class Model, class Lut>
+[[gnu::always_inline]] inline void svfSetup(Model* const* m, const Lut& lut, const SvfSetupVoicing& v, const double* U,
+                                            const double* Gc, int stages, double A, double drift, SvfCall* call,
+                                            double* gS0, double* gS1) noexcept
+{
+  double tanhArg[2 * kLanes<N>], tanhVal[2 * kLanes<N>], expVal[2 * kLanes<N>];
+  double expArg[2 * kLanes<N>] = {}; // stage 1 unread with one stage
+  for (int c = 0; c < N; ++c)
+  {
+    tanhArg[c] = v.biasDrive * U[c];
+    tanhArg[N + c] = 1.8 * std::fabs(m[c]->mPrevStageOut[0]);
+    for (int s = 0; s < stages; ++s)
+      expArg[s * N + c] = svfStageExponent(m[c]->mDriftWalk[s] + v.driftScale * drift * A +
+                                           m[c]->mMismatchExp[s] * v.mismatchScale * A);
+  }
+  if (!ZeroA)
     tanhLookups(lut, tanhArg, tanhVal, 2 * N);
   expLookups(lut, expArg, expVal, stages * N);
+  for (int c = 0; c < N; ++c)
+  {
+    call[c].beta = ZeroA ? 0.0 : v.biasScale * A * tanhVal[c];
+    const double B = ZeroA ? 1.0 : 1.0 + A * v.gainLevelA * v.gainLevelB * tanhVal[N + c];
+    gS0[c] = svfStageGain(Gc[c], B, m[c]->mMismatchGain[0], v.mismatchScale * A, expVal[c]);
+    gS1[c] = stages > 1 ? svfStageGain(Gc[c], B, m[c]->mMismatchGain[1], v.mismatchScale * A, expVal[N + c]) : 0.0;
+  }
 }
 
 } // namespace qvdsp

@@ -19,6 +19,13 @@ public:
       .walkAmp = 0.6,
       .walkRate = 5e-05,
       .jitter = 0.0};
+  static constexpr qvdsp::SvfSetupVoicing kSetup{
+      .biasDrive = 1.8,
+      .biasScale = 0.12,
+      .gainLevelA = 0.35,
+      .gainLevelB = 0.12,
+      .driftScale = 0.3,
+      .mismatchScale = 0.9};
   static constexpr double kOddShare = 0.333333; // not one third
 
   // One oversampled sample; poles of 3 or more run two stages.
@@ -124,9 +131,6 @@ inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double
   using namespace qvdsp;
   SvfCall call[kLanes<N>];
   double U[kLanes<N>], Gc[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
-  const int stages = poles >= 3 ? 2 : 1;
-  double tanhArg[2 * kLanes<N>], tanhVal[2 * kLanes<N>], expVal[2 * kLanes<N>];
-  double expArg[2 * kLanes<N>] = {}; // stage 1 unread in 2-pole
   for (int c = 0; c < N; ++c)
   {
     WaspFilter& m = *f[c];
@@ -143,20 +147,8 @@ inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double
     call[c].even = 0.07 + 0.08 * A;
     call[c].blend = 0.065 * A;
     call[c].A = A;
-    tanhArg[c] = 1.8 * U[c];
-    tanhArg[N + c] = 1.8 * std::fabs(m.mPrevStageOut[0]);
-    for (int s = 0; s < stages; ++s)
-      expArg[s * N + c] = svfStageExponent(m.mDriftWalk[s] + 0.3 * drift * A + m.mMismatchExp[s] * 0.9 * A);
   }
-  svfSetupReads<N>(lut, ZeroA, tanhArg, tanhVal, stages, expArg, expVal);
-  for (int c = 0; c < N; ++c)
-  {
-    const WaspFilter& m = *f[c];
-    call[c].beta = ZeroA ? 0.0 : 0.12 * A * tanhVal[c];
-    const double B = ZeroA ? 1.0 : 1.0 + A * 0.35 * 0.12 * tanhVal[N + c];
-    gS0[c] = svfStageGain(Gc[c], B, m.mMismatchGain[0], 0.9 * A, expVal[c]);
-    gS1[c] = poles >= 3 ? svfStageGain(Gc[c], B, m.mMismatchGain[1], 0.9 * A, expVal[N + c]) : 0.0;
-  }
+  svfSetup<N, ZeroA>(f, lut, kSetup, U, Gc, poles >= 3 ? 2 : 1, A, drift, call, gS0, gS1);
 
   SvfStageResult r[kLanes<N>];
   solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.022, 0, U, gS0, r);
