@@ -178,7 +178,7 @@ template <int N, bool ZeroA, class Model, class Lut>
       expArg[s * N + c] = svfStageExponent(m[c]->mDriftWalk[s] + v.driftScale * drift * A +
                                            m[c]->mMismatchExp[s] * v.mismatchScale * A);
   }
-  if (!ZeroA)
+  if constexpr (!ZeroA)
     tanhLookups(lut, tanhArg, tanhVal, 2 * N);
   expLookups(lut, expArg, expVal, stages * N);
   for (int c = 0; c < N; ++c)

@@ -132,10 +132,7 @@ const SpectrumControl::Response& SpectrumControl::response(const IFilterDisplay&
                                                            const IFilterDisplay::FilterDisplayState& state)
 {
   Response& r = mResponse;
-  const IFilterDisplay::FilterDisplayState& kept = r.state;
-  const bool same = r.plug == &plug && r.bounds == mRECT && kept.cutoffHz == state.cutoffHz &&
-                    kept.resonance == state.resonance && kept.model == state.model &&
-                    kept.fourPole == state.fourPole && kept.sampleRate == state.sampleRate; // NaN: never the same
+  const bool same = r.plug == &plug && r.bounds == mRECT && r.state == state;
   if (!same) {
     r.plug = &plug;
     r.state = state;

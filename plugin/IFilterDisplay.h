@@ -11,6 +11,7 @@ public:
     int model;         // EFilterModel
     bool fourPole;
     double sampleRate; // Hz
+    bool operator==(const FilterDisplayState&) const = default; // a NaN field is never the same
   };
 
   // Editor thread: the newest spectrum frame, kFFTSize floats, valid for the object's lifetime.

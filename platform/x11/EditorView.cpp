@@ -530,14 +530,13 @@ private:
     if (!image) return false;
     mAreas.clear();
     for (const igraphics::IGraphics::DeviceArea& a : ui.GetLastDrawAreas()) {
-      const int x0 = std::max(a.x, 0), y0 = std::max(a.y, 0);
-      const int x1 = std::min(a.x + a.w, windowWidth), y1 = std::min(a.y + a.h, windowHeight);
-      if (x1 <= x0 || y1 <= y0) continue;
-      const igraphics::IGraphics::DeviceArea inside{x0, y0, x1 - x0, y1 - y0};
+      x11::X11Window::Area inside;
+      if (!x11::X11Window::Area{a.x, a.y, a.w, a.h}.ClippedTo(windowWidth, windowHeight, inside)) continue;
       // GL rows count from the bottom, the image's from the top.
-      std::uint32_t* topLeft = image + static_cast<size_t>(windowHeight - y1) * static_cast<size_t>(stride) + static_cast<size_t>(x0);
-      if (!ui.ReadDrawnPixels(inside, topLeft, stride)) return false;
-      mAreas.push_back(x11::X11Window::Area{inside.x, inside.y, inside.w, inside.h});
+      std::uint32_t* topLeft = image + static_cast<size_t>(windowHeight - inside.y - inside.height) * static_cast<size_t>(stride) +
+                               static_cast<size_t>(inside.x);
+      if (!ui.ReadDrawnPixels({inside.x, inside.y, inside.width, inside.height}, topLeft, stride)) return false;
+      mAreas.push_back(inside);
     }
     if (!kept) mWindow->ClearImageOutside(width, height, kPanelRed, kPanelGreen, kPanelBlue);
     if (!kept || mPresentAll) mAreas.assign(1, x11::X11Window::Area{0, 0, windowWidth, windowHeight});

@@ -482,18 +482,13 @@ void X11Window::EndDraw(bool present)
 }
 
 bool X11Window::CanPresentAreas() const { return mImpl->copySubBuffer != nullptr && mImpl->window != 0; }
-namespace {
-
-// The part of an area inside a width x height window; false when none is.
-bool ClipToWindow(const X11Window::Area& area, int width, int height, X11Window::Area& inside)
+bool X11Window::Area::ClippedTo(int windowWidth, int windowHeight, Area& inside) const
 {
-  const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
-  const int x1 = std::min(area.x + area.width, width), y1 = std::min(area.y + area.height, height);
-  inside = X11Window::Area{x0, y0, x1 - x0, y1 - y0};
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + width, windowWidth), y1 = std::min(y + height, windowHeight);
+  inside = Area{x0, y0, x1 - x0, y1 - y0};
   return x1 > x0 && y1 > y0;
 }
-
-} // namespace
 
 bool X11Window::BackBufferKept() const { return mImpl->backKept && CanPresentAreas(); }
 
@@ -508,7 +503,7 @@ void X11Window::EndDrawAreas(const Area* areas, size_t count)
   ErrorTrap trap(m.display);
   for (size_t i = 0; i < count; ++i) {
     Area a;
-    if (ClipToWindow(areas[i], mWidth, mHeight, a)) m.copySubBuffer(m.display, m.window, a.x, a.y, a.width, a.height);
+    if (areas[i].ClippedTo(mWidth, mHeight, a)) m.copySubBuffer(m.display, m.window, a.x, a.y, a.width, a.height);
   }
   if (count == 0) glFlush(); // the draw calls, if any, still run before the context lets go
   XSync(m.display, False);    // shown before anyone else's next request, as after a swap
@@ -555,7 +550,7 @@ void X11Window::EndDrawImage(const Area* areas, size_t count)
   ErrorTrap trap(m.display);
   for (size_t i = 0; i < count; ++i) {
     Area a; // the image covers the window: CanPutImage() made sure of it this frame
-    if (ClipToWindow(areas[i], mWidth, mHeight, a)) m.image->Put(m.window, m.gc, a.x, mHeight - a.y - a.height, a.width, a.height);
+    if (areas[i].ClippedTo(mWidth, mHeight, a)) m.image->Put(m.window, m.gc, a.x, mHeight - a.y - a.height, a.width, a.height);
   }
   XSync(m.display, False); // shown before anyone else's next request, and read before we write the image again
   m.imageKept = true;

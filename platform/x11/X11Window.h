@@ -57,7 +57,11 @@ public:
   bool BeginRelease();
   void EndDraw(bool present);
   // A part of the window in GL pixels from the bottom-left.
-  struct Area { int x = 0, y = 0, width = 0, height = 0; };
+  struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+    // The part inside a width x height window; false when none is.
+    bool ClippedTo(int windowWidth, int windowHeight, Area& inside) const;
+  };
   // Whether the window can show parts of its back buffer (GLX_MESA_copy_sub_buffer).
   bool CanPresentAreas() const;
   // The back buffer still holds everything the window shows: no swap or resize since areas were last shown.
