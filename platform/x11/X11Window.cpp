@@ -34,15 +34,22 @@ int TrapHandler(Display* display, XErrorEvent* error)
 // Installs the handler around our calls only and flushes our errors before restoring it.
 class ErrorTrap {
 public:
-  explicit ErrorTrap(Display* display, bool syncOnExit = true)
-    : mDisplay(display), mOuterDisplay(gTrapDisplay), mSyncOnExit(syncOnExit), mStart(gTrapErrors)
+  enum class Exit {
+    kSync,          // a round trip, so that every error of our requests arrives while the handler is ours
+    kSyncIfAwaited, // the same, skipped when the server answered every request sent through Xlib so far;
+                    // only where every request goes through Xlib (the software renderer's GLX)
+    kNoSync
+  };
+  explicit ErrorTrap(Display* display, Exit exit = Exit::kSync)
+    : mDisplay(display), mOuterDisplay(gTrapDisplay), mExit(exit), mStart(gTrapErrors)
   {
     gTrapDisplay = display;
     if (gTrapDepth++ == 0) gPreviousHandler = XSetErrorHandler(TrapHandler);
   }
   ~ErrorTrap()
   {
-    if (mSyncOnExit) XSync(mDisplay, False);
+    const bool awaited = LastKnownRequestProcessed(mDisplay) + 1 == XNextRequest(mDisplay);
+    if (mExit == Exit::kSync || (mExit == Exit::kSyncIfAwaited && !awaited)) XSync(mDisplay, False);
     gTrapDisplay = mOuterDisplay; // a nested trap may watch another view's connection
     if (--gTrapDepth == 0) {
       XSetErrorHandler(gPreviousHandler);
@@ -58,7 +65,7 @@ public:
 private:
   Display* mDisplay;
   Display* mOuterDisplay;
-  bool mSyncOnExit;
+  Exit mExit;
   int mStart;
 };
 
@@ -321,7 +328,7 @@ bool X11Window::NextEvent(WindowEvent& e)
 {
   Display* d = mImpl->display;
   // Reading issues no requests, but errors of earlier ones may be dispatched here.
-  ErrorTrap trap(d, false);
+  ErrorTrap trap(d, ErrorTrap::Exit::kNoSync);
   while (XPending(d) > 0) {
     XEvent xe;
     XNextEvent(d, &xe);
@@ -428,7 +435,8 @@ bool X11Window::BeginDraw()
   m.savedDisplay = glXGetCurrentDisplay();
   m.savedDrawable = glXGetCurrentDrawable();
   m.savedReadDrawable = glXGetCurrentReadDrawable();
-  ErrorTrap trap(m.display);
+  // A frame of the software renderer most often sends nothing here: no round trip then.
+  ErrorTrap trap(m.display, m.softwareRenderer ? ErrorTrap::Exit::kSyncIfAwaited : ErrorTrap::Exit::kSync);
   if (!glXMakeCurrent(m.display, m.window, m.context)) return false;
   if (m.resized) {
     // Mesa's software path sizes its buffers again only after a swap: spend one on the resize.
@@ -547,12 +555,15 @@ void X11Window::EndDrawImage(const Area* areas, size_t count)
     EndDraw(true);
     return;
   }
-  ErrorTrap trap(m.display);
+  ErrorTrap trap(m.display, ErrorTrap::Exit::kSyncIfAwaited); // the image exists only with the software renderer
+  bool put = false;
   for (size_t i = 0; i < count; ++i) {
     Area a; // the image covers the window: CanPutImage() made sure of it this frame
-    if (areas[i].ClippedTo(mWidth, mHeight, a)) m.image->Put(m.window, m.gc, a.x, mHeight - a.y - a.height, a.width, a.height);
+    if (!areas[i].ClippedTo(mWidth, mHeight, a)) continue;
+    m.image->Put(m.window, m.gc, a.x, mHeight - a.y - a.height, a.width, a.height);
+    put = true;
   }
-  XSync(m.display, False); // shown before anyone else's next request, and read before we write the image again
+  if (put) XSync(m.display, False); // shown before anyone else's next request, and read before we write the image again
   m.imageKept = true;
   m.backKept = false; // the window no longer shows the back buffer
   FinishDraw();

@@ -108,6 +108,32 @@ TEST_F(X11WindowTest, OurXErrorsNeverReachTheHostsHandlerWhichStaysInstalled)
   mHost = std::make_unique<TestHostWindow>(10, 10);
 }
 
+// A frame that puts nothing skips its round trips to the server; one whose window is gone by the
+// time its image goes out still keeps the server's errors from the host.
+TEST_F(X11WindowTest, AFrameWhoseWindowDiedKeepsItsErrorsFromTheHost)
+{
+  gHostHandlerCalls = 0;
+  XSetErrorHandler(HostHandler);
+  auto w = X11Window::Create(mHost->Id(), 64, 48);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->CanPutImage()) << "a software renderer on a local server";
+  const X11Window::Area all{0, 0, 64, 48};
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(w->BeginDraw());
+    w->EndDrawImage(&all, frame == 0 ? 1 : 0);
+  }
+  const int errorsBefore = w->ErrorCount();
+  ASSERT_TRUE(w->BeginDraw());
+  mHost.reset(); // takes our child window with it, on the server, between our two calls
+  w->EndDrawImage(&all, 1);
+  EXPECT_GT(w->ErrorCount(), errorsBefore) << "the put went to a window that no longer exists";
+  if (w->BeginDraw()) w->EndDrawImage(&all, 1); // the window may not know yet
+  w.reset();
+  EXPECT_EQ(gHostHandlerCalls, 0);
+  EXPECT_EQ(XSetErrorHandler(nullptr), &HostHandler);
+  mHost = std::make_unique<TestHostWindow>(10, 10);
+}
+
 TEST_F(X11WindowTest, DrawsIntoTheWholeWindow)
 {
   auto w = X11Window::Create(mHost->Id(), 64, 48);
