@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace iplug::igraphics {
@@ -685,16 +684,21 @@ bool IGraphicsNanoVG::ReadDrawnPixels(const DeviceArea& area, std::uint32_t* top
       area.x + area.w > mCache->width || area.y + area.h > mCache->height || stride < area.w)
     return false;
   const size_t w = static_cast<size_t>(area.w), h = static_cast<size_t>(area.h);
-  mReadRows.resize(w * h);
+  mReadRows.resize(4 * w * h);
   GLint read = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mCache->framebuffer.Id());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  // Whole words, so 0xAARRGGBB in the host's byte order.
-  glReadPixels(area.x, area.y, area.w, area.h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, mReadRows.data());
+  // The cache's own layout, which a software renderer copies as it stands; the channels are
+  // reordered below, into 0xAARRGGBB in the host's byte order.
+  glReadPixels(area.x, area.y, area.w, area.h, GL_RGBA, GL_UNSIGNED_BYTE, mReadRows.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-  for (size_t row = 0; row < h; ++row)
-    std::memcpy(topLeft + row * static_cast<size_t>(stride), &mReadRows[(h - 1 - row) * w], w * sizeof(std::uint32_t));
+  for (size_t row = 0; row < h; ++row) {
+    const unsigned char* from = &mReadRows[4 * (h - 1 - row) * w];
+    std::uint32_t* to = topLeft + row * static_cast<size_t>(stride);
+    for (size_t i = 0; i < w; ++i, from += 4)
+      to[i] = std::uint32_t{from[3]} << 24 | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+  }
   return glGetError() == GL_NO_ERROR;
 }
 

@@ -102,7 +102,7 @@ private:
   bool mDrawingIntoCache = false;
   bool mTargetHoldsLast = false; // for the next Draw: copy only the areas drawn again
   bool mCopyToTarget = true;     // off: the picture stays in the cache, for ReadDrawnPixels
-  std::vector<std::uint32_t> mReadRows; // ReadDrawnPixels' rows from the bottom, reused
+  std::vector<unsigned char> mReadRows; // ReadDrawnPixels' rows from the bottom, R G B A, reused
   IRECT mLastEntryRect;      // value entry drawn in the last frame
 };
 
