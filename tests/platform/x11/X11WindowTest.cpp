@@ -108,8 +108,8 @@ TEST_F(X11WindowTest, OurXErrorsNeverReachTheHostsHandlerWhichStaysInstalled)
   mHost = std::make_unique<TestHostWindow>(10, 10);
 }
 
-// A frame that puts nothing skips its round trips to the server; one whose window is gone by the
-// time its image goes out still keeps the server's errors from the host.
+// After frames that put an area and that put nothing (which skips the round trips), a frame whose
+// window is gone by the time its image goes out still keeps the server's errors from the host.
 TEST_F(X11WindowTest, AFrameWhoseWindowDiedKeepsItsErrorsFromTheHost)
 {
   gHostHandlerCalls = 0;
