@@ -37,6 +37,18 @@ struct LadderVoicing
   double outputDriveA;
 };
 
+// Makes the compiler hold v in a register here, with no instruction. After a stage's table read GCC
+// otherwise moves the next multiplication into both paths of the read's range test and merges the
+// products through a stack slot, on the chain of dependent operations.
+[[gnu::always_inline]] inline void holdInRegister(double& v) noexcept
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+  asm("" : "+x"(v));
+#else
+  (void)v;
+#endif
+}
+
 inline constexpr int kLadderStages = 4;
 inline constexpr int kLadderDraws = 5;
 inline constexpr double kLadderStepTolerance = 1e-5; // smaller step ends the iteration unapplied
@@ -226,6 +238,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
           t[c][i] = lut.tanhLookup(arg);
         else
           t[c][i] = tanhHybrid(lut, arg, d[c][i]);
+        holdInRegister(t[c][i]);
         so[c][i] = (1.0 - cb) * (st[c][i] + K[c][i] * t[c][i]) + cb * y[c][i];
         p[c] = so[c][i];
       }
