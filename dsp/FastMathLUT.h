@@ -230,3 +230,15 @@ inline double tanhHybrid(double x, double& deriv) noexcept
 {
   return tanhHybrid(getLUT(), x, deriv);
 }
+
+// Makes the compiler hold v in a register here, with no instruction: for a solver's value computed
+// from a table read. GCC otherwise moves the next multiplication into both paths of the read's
+// range test and merges the products through a stack slot, on the chain of dependent operations.
+[[gnu::always_inline]] inline void holdInRegister(double& v) noexcept
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+  asm("" : "+x"(v));
+#else
+  (void)v;
+#endif
+}

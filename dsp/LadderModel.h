@@ -37,18 +37,6 @@ struct LadderVoicing
   double outputDriveA;
 };
 
-// Makes the compiler hold v in a register here, with no instruction. After a stage's table read GCC
-// otherwise moves the next multiplication into both paths of the read's range test and merges the
-// products through a stack slot, on the chain of dependent operations.
-[[gnu::always_inline]] inline void holdInRegister(double& v) noexcept
-{
-#if defined(__SSE2__) && defined(__GNUC__)
-  asm("" : "+x"(v));
-#else
-  (void)v;
-#endif
-}
-
 inline constexpr int kLadderStages = 4;
 inline constexpr int kLadderDraws = 5;
 inline constexpr double kLadderStepTolerance = 1e-5; // smaller step ends the iteration unapplied

@@ -71,12 +71,14 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
     for (int c = C0; c < C1; ++c)
     {
       w1[c] = shape(c, h[c], d1[c]);
+      holdInRegister(w1[c]);
       bp[c] = band[c] + gS[c] * w1[c];
     }
 #pragma GCC unroll 2
     for (int c = C0; c < C1; ++c)
     {
       w2[c] = shape(c, bp[c], d2[c]);
+      holdInRegister(w2[c]);
       lp[c] = low[c] + gS[c] * w2[c];
     }
 #pragma GCC unroll 2
