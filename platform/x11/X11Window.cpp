@@ -48,8 +48,7 @@ public:
   }
   ~ErrorTrap()
   {
-    const bool awaited = LastKnownRequestProcessed(mDisplay) + 1 == XNextRequest(mDisplay);
-    if (mExit == Exit::kSync || (mExit == Exit::kSyncIfAwaited && !awaited)) XSync(mDisplay, False);
+    if (mExit == Exit::kSync || (mExit == Exit::kSyncIfAwaited && !Answered(mDisplay))) XSync(mDisplay, False);
     gTrapDisplay = mOuterDisplay; // a nested trap may watch another view's connection
     if (--gTrapDepth == 0) {
       XSetErrorHandler(gPreviousHandler);
@@ -63,6 +62,9 @@ public:
   int Errors() const { XSync(mDisplay, False); return gTrapErrors - mStart; }
 
 private:
+  // The server has answered every request sent through Xlib so far: no error can still arrive.
+  static bool Answered(Display* d) { return LastKnownRequestProcessed(d) + 1 == XNextRequest(d); }
+
   Display* mDisplay;
   Display* mOuterDisplay;
   Exit mExit;
