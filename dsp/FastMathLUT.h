@@ -6,6 +6,20 @@
 #include <emmintrin.h>
 #endif
 
+// float(int(f)) for 0 <= f < 2^31, computed in the vector unit: on the table reads' chain this is
+// shorter than the round trip through an integer register. The upper lanes are cleared first, so
+// no stale value reaches the conversions.
+[[gnu::always_inline]] inline float truncInVectorUnit(float f) noexcept
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+  float r;
+  asm("xorps %0, %0\n\tmovss %1, %0\n\tcvttps2dq %0, %0\n\tcvtdq2ps %0, %0" : "=&x"(r) : "x"(f));
+  return r;
+#else
+  return static_cast<float>(static_cast<std::int32_t>(f));
+#endif
+}
+
 // Single-precision tables for tanh, 1 - tanh^2 and exp, read by the per-sample code
 // instead of the math library. Built once per process (getLUT), read-only afterwards.
 class FastMathLUT
@@ -59,7 +73,7 @@ inline const FastMathLUT& getLUT() noexcept
     return std::isnan(x) ? 0.0 : (x > 0.0 ? 1.0 : -1.0);
   const float f = a * kTanhScale;
   const std::int64_t i = static_cast<std::int64_t>(f); // 64-bit: no sign extension before the table read
-  const float t = f - static_cast<float>(i);
+  const float t = f - truncInVectorUnit(f);
   const float* c = mTanhCubic + 4 * i;
   const float p = ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
   return x > 0.0 ? static_cast<double>(p) : static_cast<double>(-p);
@@ -72,7 +86,7 @@ inline const FastMathLUT& getLUT() noexcept
     return 0.0;
   const float f = a * kTanhScale;
   const std::int64_t i = static_cast<std::int64_t>(f); // 64-bit: no sign extension before the table read
-  const float t = f - static_cast<float>(i);
+  const float t = f - truncInVectorUnit(f);
   const float s0 = mSech2[i];
   return static_cast<double>(s0 + t * (mSech2[i + 1] - s0));
 }
@@ -86,7 +100,7 @@ inline const FastMathLUT& getLUT() noexcept
   const std::int64_t i = static_cast<std::int64_t>(f); // 64-bit: no sign extension before the table read
   if (i >= kPoints - 1)
     return static_cast<double>(mExp[kPoints - 1]);
-  const float t = f - static_cast<float>(i);
+  const float t = f - truncInVectorUnit(f);
   const float e0 = mExp[i];
   return static_cast<double>(e0 + t * (mExp[i + 1] - e0));
 }
@@ -101,7 +115,7 @@ inline const FastMathLUT& getLUT() noexcept
   }
   const float f = a * kTanhScale;
   const std::int64_t i = static_cast<std::int64_t>(f); // 64-bit: no sign extension before the table read
-  const float t = f - static_cast<float>(i);
+  const float t = f - truncInVectorUnit(f);
   const float s0 = mSech2[i];
   sech2 = static_cast<double>(s0 + t * (mSech2[i + 1] - s0));
   const float* c = mTanhCubic + 4 * i;

@@ -121,6 +121,25 @@ TEST(FastMathLUT, ExpLookupClampsAndInterpolates)
     EXPECT_NEAR(lut.expLookup(x), std::exp(x), 2e-6 * std::exp(x)) << "x = " << x;
 }
 
+TEST(FastMathLUT, VectorTruncationGivesTheIntegerPartOfEveryTablePosition)
+{
+  // Whole numbers and their neighbours, where truncation and rounding part, and the largest
+  // positions the tables compute.
+  std::vector<float> cases = {0.0f, 1e-30f, 0.25f, 0.5f, 0.75f, 8190.999f, 8191.0f, 16383.0f};
+  for (float n : {1.0f, 2.0f, 3.0f, 511.0f, 4095.0f, 8190.0f})
+    cases.insert(cases.end(), {n, std::nextafter(n, 0.0f), std::nextafter(n, 1e9f), n + 0.5f});
+  for (float f : cases)
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(truncInVectorUnit(f)),
+              std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<std::int32_t>(f))))
+        << "f = " << f;
+  // Every position a tanh read computes, sampled across the table.
+  for (double x = 0.0; x < 16.0; x += 0.000731)
+  {
+    const float f = static_cast<float>(x) * FastMathLUT::kTanhScale;
+    ASSERT_EQ(truncInVectorUnit(f), static_cast<float>(static_cast<std::int32_t>(f))) << "f = " << f;
+  }
+}
+
 TEST(FastMathLUT, TanhHybridWritesDerivativeOnEveryPath)
 {
   struct Case { double x; double value; double deriv; };
