@@ -11,7 +11,11 @@
 // no stale value reaches the conversions.
 [[gnu::always_inline]] inline float truncInVectorUnit(float f) noexcept
 {
-#if defined(__SSE2__) && defined(__GNUC__)
+#if defined(__AVX__) && defined(__GNUC__)
+  float r; // VEX forms: legacy SSE code among AVX code would wait on the registers' upper halves
+  asm("vxorps %0, %0, %0\n\tvmovss %1, %0, %0\n\tvcvttps2dq %0, %0\n\tvcvtdq2ps %0, %0" : "=&x"(r) : "x"(f));
+  return r;
+#elif defined(__SSE2__) && defined(__GNUC__)
   float r;
   asm("xorps %0, %0\n\tmovss %1, %0\n\tcvttps2dq %0, %0\n\tcvtdq2ps %0, %0" : "=&x"(r) : "x"(f));
   return r;
