@@ -69,9 +69,10 @@ inline double drawNoise(std::uint32_t& s) noexcept
 }
 
 // Noise refresh and drift walk for a model with L lanes; the model's fields are named
-// mNoiseCounter, mNoiseSeed, mNoise, mDriftWalk and, for the ladders, mGainJitter.
+// mNoiseCounter, mNoiseSeed, mNoise, mDriftWalk and, for the ladders, mGainJitter. Always inlined:
+// an out-of-line copy in the AVX2 build of the sample loop could stand in for the baseline one.
 template <int L, class Model>
-inline void advanceAnalogDrift(Model& m, const AnalogDriftVoicing& v, double A, double drift) noexcept
+[[gnu::always_inline]] inline void advanceAnalogDrift(Model& m, const AnalogDriftVoicing& v, double A, double drift) noexcept
 {
   constexpr bool kHasJitter = requires { m.mGainJitter; };
   const std::int32_t c = m.mNoiseCounter;

@@ -7,8 +7,10 @@
 
 // The drive stage in front of each filter model: the input boosted by (1 + K d), saturated by
 // the model's curve and mixed with the clean sample by d. Audio thread, per oversampled sample.
-// model: an EFilterModel; d: Drive as 0..1, computed in float.
-inline double applyDrive(const FastMathLUT& lut, int model, double x, float d) noexcept
+// model: an EFilterModel; d: Drive as 0..1, computed in float. Lut: FastMathLUT, or a type that
+// reads its tables.
+template <class Lut>
+inline double applyDrive(const Lut& lut, int model, double x, float d) noexcept
 {
   constexpr double kMoogBoost = 8.0;
   constexpr double kSEMBoost = 6.0;

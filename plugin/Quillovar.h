@@ -1,7 +1,9 @@
 #pragma once
 // The plug-in class: one object per host instance, owning all processing state.
 #include "platform/vst3/IPlugVST3.h"
+#include "plugin/CpuFeatures.h"
 #include "plugin/IFilterDisplay.h"
+#include "plugin/ModelRun.h"
 #include "plugin/QuillovarDefs.h"
 
 #include "dsp/DspConstants.h"
@@ -63,24 +65,8 @@ public:
   static iplug::Config MakeConfig();
 
 private:
-  // What every model run of one chunk reads; the tuning and drift arrays hold one value per frame.
-  struct ChunkControls {
-    const FastMathLUT* lut;
-    double inputGain;
-    double r;        // resonance, 0..1
-    float d;         // Drive, 0..1
-    int poles;
-    bool fourPole;
-    double A;        // Analog, 0..1
-    const double* tuning[kMaxChannels];
-    const double* drift;
-  };
-  template <class Filter, bool NoDrive, int N>
-  void runModel(Filter* filters, const double* const* in, double* const* out, int outBase, int begin, int end,
-                const ChunkControls& c) noexcept;
-  template <class Filter>
-  void runModel(Filter* filters, int nChannels, const double* const* in, double* const* out, int outBase, int begin,
-                int end, const ChunkControls& c) noexcept;
+  // Drive and the model numbered `model` over [begin, end) of the chunk's oversampled samples, in the
+  // build of the sample loop this processor runs best.
   void runModel(int model, int nChannels, const double* const* in, double* const* out, int outBase, int begin,
                 int end, const ChunkControls& c) noexcept;
   void resetModels();
@@ -132,4 +118,5 @@ private:
   int32_t mCurrentModel = kModelMoog;
   int32_t mPreviousModel = kModelMoog;
   double mModelFade = 1.0;                        // 1 when no crossfade runs
+  const bool mRunAvx2 = cpuRunsAvx2();            // the AVX2 build of the sample loop
 };

@@ -1,15 +1,12 @@
 // The audio path: host blocks cut into chunks, and per chunk oversampling, drive, the selected
 // filter model with its crossfade, DC blocking, dry/wet mix, gains, bypass, fade-in and the
 // analyser feed. Audio thread; no allocation, lock or system call.
-#include "dsp/Lanes.h"
-#include "plugin/DriveStage.h"
+#include "plugin/ModelRunAvx2.h"
 #include "plugin/Quillovar.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 
 namespace
 {
@@ -23,7 +20,6 @@ constexpr double kTuningMax = 10.0;
 constexpr double kTuningMin = 1e-12;
 constexpr double kDetuneLeft = 0.999;        // fixed detune between the two channels
 constexpr double kDetuneRight = 1.001;
-constexpr double kResonanceDrive = 0.2;      // resonance raised with the level of the driven input
 constexpr double kFadeSeconds = 0.01;        // model crossfade, bypass crossfade and fade-in
 constexpr double kDenormalFloor = 1e-30;     // DC blocker output flushed below this
 constexpr float kDryLimit = FLT_MAX;         // the dry ring holds floats: keep finite input finite
@@ -38,143 +34,20 @@ inline double clampTuning(double g) noexcept
   return g;
 }
 
-// A model whose output left the finite range starts again from silence.
-template <class Filter>
-inline double finiteOrReset(Filter& filter, double y) noexcept
-{
-  if (std::isfinite(y))
-    return y;
-  filter.reset();
-  return 0.0;
-}
-
 inline float narrowDry(double x) noexcept
 {
   return static_cast<float>(std::clamp(x, -static_cast<double>(kDryLimit), static_cast<double>(kDryLimit)));
 }
-
-// How the engine calls each model on N channels side by side: its resonance mapping and, through
-// kModel, its drive curve.
-template <class Filter>
-struct ModelCall;
-
-// The two ladders take the resonance term clamped to 1.
-template <class Ladder, int Model>
-struct LadderCall
-{
-  static constexpr int kModel = Model;
-  template <int N>
-  static void step(Ladder* const* f, const FastMathLUT& lut, const double* x, const double* g,
-                   const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
-  {
-    double res[qvdsp::kLanes<N>];
-    for (int c = 0; c < N; ++c)
-      res[c] = std::min(resMod[c], 1.0);
-    Ladder::template processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
-  }
-};
-
-template <>
-struct ModelCall<MoogFilter> : LadderCall<MoogFilter, kModelMoog>
-{
-};
-
-template <>
-struct ModelCall<SEMFilter>
-{
-  static constexpr int kModel = kModelSEM;
-  template <int N>
-  static void step(SEMFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
-                   const double* resMod, int, bool fourPole, double A, double drift, double* y) noexcept
-  {
-    double Q[qvdsp::kLanes<N>];
-    for (int c = 0; c < N; ++c)
-      Q[c] = 1.0 / std::max(2.0 * (1.0 - std::min(resMod[c], 0.99)), 0.02);
-    SEMFilter::processLanes<N>(f, lut, x, g, Q, fourPole, A, drift, y);
-  }
-};
-
-template <>
-struct ModelCall<ProphetFilter> : LadderCall<ProphetFilter, kModelProphet>
-{
-};
-
-template <>
-struct ModelCall<WaspFilter>
-{
-  static constexpr int kModel = kModelWasp;
-  template <int N>
-  static void step(WaspFilter* const* f, const FastMathLUT& lut, const double* x, const double* g,
-                   const double* resMod, int poles, bool, double A, double drift, double* y) noexcept
-  {
-    double res[qvdsp::kLanes<N>];
-    for (int c = 0; c < N; ++c)
-      res[c] = std::min(resMod[c], 0.99);
-    WaspFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
-  }
-};
 } // namespace
-
-// Drive and one model over the oversampled samples [begin, end) of N channels side by side into
-// out[ch][i - outBase]; in and out may be the same buffers. NoDrive: Drive is +0, where the drive
-// stage is the identity.
-template <class Filter, bool NoDrive, int N>
-void Quillovar::runModel(Filter* filters, const double* const* in, double* const* out, int outBase, int begin,
-                         int end, const ChunkControls& c) noexcept
-{
-  using Call = ModelCall<Filter>;
-  const FastMathLUT& lut = *c.lut;
-  Filter* lanes[qvdsp::kLanes<N>];
-  for (int ch = 0; ch < N; ++ch)
-    lanes[ch] = &filters[ch];
-  for (int i = begin; i < end; ++i)
-  {
-    const int frame = i / kOversampleFactor;
-    double x[qvdsp::kLanes<N>], g[qvdsp::kLanes<N>], resMod[qvdsp::kLanes<N>], y[qvdsp::kLanes<N>];
-    for (int ch = 0; ch < N; ++ch)
-    {
-      const double xd = in[ch][i] * c.inputGain;
-      resMod[ch] = c.r * (1.0 + kResonanceDrive * lut.tanhLookup(std::fabs(xd)));
-      x[ch] = NoDrive && driveIsIdentity(Call::kModel, xd) ? xd : applyDrive(lut, Call::kModel, xd, c.d);
-      g[ch] = c.tuning[ch][frame];
-    }
-    Call::template step<N>(lanes, lut, x, g, resMod, c.poles, c.fourPole, c.A, c.drift[frame], y);
-    for (int ch = 0; ch < N; ++ch)
-      out[ch][i - outBase] = finiteOrReset(filters[ch], y[ch]);
-  }
-}
-
-template <class Filter>
-void Quillovar::runModel(Filter* filters, int nChannels, const double* const* in, double* const* out, int outBase,
-                         int begin, int end, const ChunkControls& c) noexcept
-{
-  const bool noDrive = std::bit_cast<std::uint32_t>(c.d) == 0u;
-  if (nChannels == 2)
-    noDrive ? runModel<Filter, true, 2>(filters, in, out, outBase, begin, end, c)
-            : runModel<Filter, false, 2>(filters, in, out, outBase, begin, end, c);
-  else
-    noDrive ? runModel<Filter, true, 1>(filters, in, out, outBase, begin, end, c)
-            : runModel<Filter, false, 1>(filters, in, out, outBase, begin, end, c);
-}
 
 void Quillovar::runModel(int model, int nChannels, const double* const* in, double* const* out, int outBase,
                          int begin, int end, const ChunkControls& c) noexcept
 {
-  switch (model)
-  {
-  case kModelMoog:
-    return runModel(mMoog, nChannels, in, out, outBase, begin, end, c);
-  case kModelSEM:
-    return runModel(mSEM, nChannels, in, out, outBase, begin, end, c);
-  case kModelProphet:
-    return runModel(mProphet, nChannels, in, out, outBase, begin, end, c);
-  case kModelWasp:
-    return runModel(mWasp, nChannels, in, out, outBase, begin, end, c);
-  default:
-    for (int ch = 0; ch < nChannels; ++ch)
-      for (int i = begin; i < end; ++i)
-        out[ch][i - outBase] = 0.0;
-  }
+  const ModelBank bank{mMoog, mSEM, mProphet, mWasp};
+  if (mRunAvx2)
+    runModelAvx2(bank, model, nChannels, in, out, outBase, begin, end, c);
+  else
+    modelrun::runModel(*c.lut, bank, model, nChannels, in, out, outBase, begin, end, c);
 }
 
 void Quillovar::ProcessBlock(double** inputs, double** outputs, int nFrames)
