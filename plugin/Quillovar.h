@@ -3,6 +3,7 @@
 #include "platform/vst3/IPlugVST3.h"
 #include "plugin/CpuFeatures.h"
 #include "plugin/IFilterDisplay.h"
+#include "plugin/ModelFadeCurve.h"
 #include "plugin/ModelRun.h"
 #include "plugin/QuillovarDefs.h"
 
@@ -118,5 +119,7 @@ private:
   int32_t mCurrentModel = kModelMoog;
   int32_t mPreviousModel = kModelMoog;
   double mModelFade = 1.0;                        // 1 when no crossfade runs
+  int32_t mModelFadeSteps = 0;                    // steps taken since the crossfade began
+  ModelFadeCurve mFadeCurve;                      // the crossfade gains at the current sample rate
   const bool mRunAvx2 = cpuRunsAvx2();            // the AVX2 build of the sample loop
 };

@@ -20,7 +20,6 @@ constexpr double kTuningMax = 10.0;
 constexpr double kTuningMin = 1e-12;
 constexpr double kDetuneLeft = 0.999;        // fixed detune between the two channels
 constexpr double kDetuneRight = 1.001;
-constexpr double kFadeSeconds = 0.01;        // model crossfade, bypass crossfade and fade-in
 constexpr double kDenormalFloor = 1e-30;     // DC blocker output flushed below this
 constexpr float kDryLimit = FLT_MAX;         // the dry ring holds floats: keep finite input finite
 constexpr int kFadeRun = 256;                // oversampled samples per run of the two crossfaded models
@@ -125,6 +124,7 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
     mPreviousModel = mCurrentModel;
     mCurrentModel = model;
     mModelFade = 0.0;
+    mModelFadeSteps = 0;
   }
 
   // 3. What the editor draws.
@@ -184,7 +184,7 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
   int begin = 0;
   if (mModelFade < 1.0)
   {
-    const double modelFadeStep = 1.0 / (tuningRate * kFadeSeconds);
+    const double modelStep = modelFadeStep(sr);
     double fadeOut[kFadeRun];
     double fadeIn[kFadeRun];
     double previous[kMaxChannels][kFadeRun];
@@ -194,12 +194,13 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
       int end = begin;
       for (; end < len && end < begin + kFadeRun && mModelFade < 1.0; ++end)
       {
-        const double theta = mModelFade * kPi * 0.5;
-        fadeOut[end - begin] = std::cos(theta);
-        fadeIn[end - begin] = std::sin(theta);
-        mModelFade += modelFadeStep;
-        if (mModelFade > 1.0)
-          mModelFade = 1.0;
+        double& out = fadeOut[end - begin];
+        double& in = fadeIn[end - begin];
+        if (!mFadeCurve.gainsAt(mModelFadeSteps, mModelFade, out, in))
+          modelFadeGains(mModelFade, out, in);
+        mModelFade = advanceModelFade(mModelFade, modelStep);
+        if (mModelFadeSteps < ModelFadeCurve::kMaxSteps)
+          ++mModelFadeSteps;
       }
       runModel(mPreviousModel, nChannels, os, prev, begin, begin, end, controls);
       runModel(mCurrentModel, nChannels, os, os, 0, begin, end, controls);

@@ -39,6 +39,7 @@ void Quillovar::OnReset()
   mCurrentSampleRate.store(rate);
 
   resetDCBlockers(rate);
+  mFadeCurve.build(modelFadeStep(rate));
 
   std::memset(mOversampled, 0, sizeof(mOversampled));
   std::memset(mDryDelay, 0, sizeof(mDryDelay));
