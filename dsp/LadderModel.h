@@ -74,12 +74,15 @@ inline double ladderOffset(const LadderVoicing& v, double A, double A1, const do
 //    difference alone while every offset is a zero;
 //  - q = 0: F = f and Fd = DK fd, up to the sign of a zero.
 // Fields read and written: mState, mStageOut, mPrevStageOut, mDriftWalk, mMismatchExp,
-// mMismatchGain, mLastRes, mNoiseSeed, mNoiseCounter, mNoise, mGainJitter.
+// mMismatchGain, mLastRes, mNoiseSeed, mNoiseCounter, mNoise, mGainJitter. The voicing is the
+// model's Model::kVoicing and Model::kDrift: constants when the step is built, so each model's step
+// has its own numbers and switches folded in.
 template <int N, bool ZeroA, class Model, class Lut>
-inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v, const AnalogDriftVoicing& dv,
-                        const double* x, const double* g, const double* res, int poles, double A,
-                        double drift, double* out) noexcept
+inline void ladderLanes(Model* const* m, const Lut& lut, const double* x, const double* g, const double* res,
+                        int poles, double A, double drift, double* out) noexcept
 {
+  constexpr const LadderVoicing& v = Model::kVoicing;
+  constexpr const AnalogDriftVoicing& dv = Model::kDrift;
   for (int c = 0; c < N; ++c)
     advanceAnalogDrift<kLadderStages>(*m[c], dv, A, drift);
 
@@ -312,27 +315,25 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
 // One oversampled sample of N ladders (N = 1, or 2 side by side); a lane whose tuning is
 // negligible passes its input through. SkipZeroTerms = false runs the full form at Analog 0.
 template <int N, bool SkipZeroTerms = true, class Model, class Lut>
-inline void processLadderLanes(Model* const* m, const Lut& lut, const LadderVoicing& v,
-                               const AnalogDriftVoicing& dv, const double* x, const double* g, const double* res,
+inline void processLadderLanes(Model* const* m, const Lut& lut, const double* x, const double* g, const double* res,
                                int poles, double analog, double drift, double* out) noexcept
 {
   openLanes<N, SkipZeroTerms>(
     x, g, analog, out,
     [&](int c) {
-      processLadderLanes<1, SkipZeroTerms>(m + c, lut, v, dv, x + c, g + c, res + c, poles, analog, drift, out + c);
+      processLadderLanes<1, SkipZeroTerms>(m + c, lut, x + c, g + c, res + c, poles, analog, drift, out + c);
     },
-    [&](auto zeroA, double A) { ladderLanes<N, decltype(zeroA)::value>(m, lut, v, dv, x, g, res, poles, A, drift, out); });
+    [&](auto zeroA, double A) { ladderLanes<N, decltype(zeroA)::value>(m, lut, x, g, res, poles, A, drift, out); });
 }
 
 // One oversampled sample of one ladder.
 template <class Model, class Lut>
-inline double processLadder(Model& m, const Lut& lut, const LadderVoicing& v,
-                            const AnalogDriftVoicing& dv, double x, double g, double res,
-                            int poles, double analog, double drift) noexcept
+inline double processLadder(Model& m, const Lut& lut, double x, double g, double res, int poles, double analog,
+                            double drift) noexcept
 {
   Model* const lanes[1] = {&m};
   double out;
-  processLadderLanes<1>(lanes, lut, v, dv, &x, &g, &res, poles, analog, drift, &out);
+  processLadderLanes<1>(lanes, lut, &x, &g, &res, poles, analog, drift, &out);
   return out;
 }
 

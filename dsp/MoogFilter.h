@@ -40,21 +40,21 @@ public:
   // One oversampled sample; poles below 3 take the output after the second stage.
   double process(double x, double g, double res, int poles, double analog, double drift) noexcept
   {
-    return qvdsp::processLadder(*this, getLUT(), kVoicing, kDrift, x, g, res, poles, analog, drift);
+    return qvdsp::processLadder(*this, getLUT(), x, g, res, poles, analog, drift);
   }
   // The same with an explicit table set.
   template <class Lut>
   double process(const Lut& lut, double x, double g, double res, int poles, double analog,
                  double drift) noexcept
   {
-    return qvdsp::processLadder(*this, lut, kVoicing, kDrift, x, g, res, poles, analog, drift);
+    return qvdsp::processLadder(*this, lut, x, g, res, poles, analog, drift);
   }
   // N instances (N = 1 or 2) side by side, each lane exactly its own process().
   template <int N, class Lut>
   static void processLanes(MoogFilter* const* f, const Lut& lut, const double* x, const double* g, const double* res,
                            int poles, double analog, double drift, double* out) noexcept
   {
-    qvdsp::processLadderLanes<N>(f, lut, kVoicing, kDrift, x, g, res, poles, analog, drift, out);
+    qvdsp::processLadderLanes<N>(f, lut, x, g, res, poles, analog, drift, out);
   }
 
   // Back to the construction values, except the noise values and the gain jitter.

@@ -75,8 +75,7 @@ struct Lanes
   {
     F* const lane[1] = {&f};
     double y;
-    qvdsp::processLadderLanes<1, false>(lane, getLUT(), F::kVoicing, F::kDrift, &x, &g, &r, poles, analog, drift,
-                                        &y);
+    qvdsp::processLadderLanes<1, false>(lane, getLUT(), &x, &g, &r, poles, analog, drift, &y);
     return y;
   }
 };
