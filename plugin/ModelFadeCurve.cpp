@@ -11,6 +11,9 @@ void modelFadeGains(double fade, double& fadeOut, double& fadeIn) noexcept
 
 void ModelFadeCurve::build(double step)
 {
+  if (step == mStep && !mPoints.empty())
+    return;
+  mStep = step;
   mPoints.clear();
   for (double fade = 0.0; fade < 1.0 && mPoints.size() < static_cast<std::size_t>(kMaxSteps);
        fade = advanceModelFade(fade, step))

@@ -30,7 +30,9 @@ class ModelFadeCurve
 public:
   static constexpr int kMaxSteps = 8192; // a whole fade at host rates up to 204.8 kHz
 
-  // Set-up thread, allocates: the gains at every step of a fade from 0 in steps of `step`.
+  // Set-up thread: the gains at every step of a fade from 0 in steps of `step`. Allocates and calls
+  // the math library only for a step it does not hold already: a host may stop processing, which
+  // resets the engine, from its audio thread.
   void build(double step);
 
   // Audio thread: the gains at `fade`, reached after `steps` steps of a fade from 0. False where the
@@ -55,4 +57,5 @@ private:
     double fadeIn;
   };
   std::vector<Point> mPoints;
+  double mStep = 0.0; // of the points held
 };
