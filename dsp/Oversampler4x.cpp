@@ -1,5 +1,6 @@
 #include "dsp/Oversampler4x.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -32,27 +33,27 @@ bool validCall(int n, int channel) noexcept
   return n > 0 && n <= kMaxChunkSize && channel >= 0 && channel < kMaxChannels;
 }
 
-// One full 33-tap sum, products added in tap order; w points at the newest sample.
-inline double firAt(const double* h, const double* w) noexcept
+// Two doubles side by side in one SSE2 register: two independent sums, each lane rounding exactly
+// as scalar code would.
+using Lanes2 = double __attribute__((vector_size(16)));
+
+inline Lanes2 loadLanes(const double* p) noexcept
 {
-  double acc = 0.0;
-  for (int k = 0; k < Oversampler4x::kTaps; ++k)
-    acc += h[k] * w[-k];
-  return acc;
+  Lanes2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// Two outputs' full sums side by side (two independent chains), each exactly as firAt.
-inline void firPairAt(const double* h, const double* w0, const double* w1, double& out0, double& out1) noexcept
+constexpr int kDownGroup = 16;  // outputs summed side by side, two per register
+constexpr int kDownBlock = 128; // outputs per phase split
+constexpr int kPhaseLength = Oversampler4x::kUpSpan + kDownBlock;
+
+// Where tap k reads for the block's first output in the phase split: in[4 i - k] lies in phase
+// (-k) mod 4, (k + r) / 4 places before output i's own sample.
+constexpr int downTapOffset(int k) noexcept
 {
-  double acc0 = 0.0;
-  double acc1 = 0.0;
-  for (int k = 0; k < Oversampler4x::kTaps; ++k)
-  {
-    acc0 += h[k] * w0[-k];
-    acc1 += h[k] * w1[-k];
-  }
-  out0 = acc0;
-  out1 = acc1;
+  const int r = (kOversampleFactor - k % kOversampleFactor) % kOversampleFactor;
+  return r * kPhaseLength + Oversampler4x::kUpSpan - (k + r) / kOversampleFactor;
 }
 } // namespace
 
@@ -123,7 +124,9 @@ void Oversampler4x::up4x(const double* in, double* out, int n, int channel) noex
     hist[kOversampleFactor * m] = last[m];
 }
 
-// The first outputs read the history joined to the first inputs; the rest read the input in place.
+// Output i sums h[k] in[4 i - k] over the taps in tap order. Split into its four phases, the
+// samples one tap reads for consecutive outputs lie side by side, so a group of outputs is summed
+// in registers holding two outputs each: every output's sum keeps its own order, bit for bit.
 void Oversampler4x::down4x(const double* in, double* out, int n, int channel) noexcept
 {
   if (!validCall(n, channel))
@@ -131,18 +134,44 @@ void Oversampler4x::down4x(const double* in, double* out, int n, int channel) no
   double* hist = mHistory[channel];
   const int len = kOversampleFactor * n;
   const double* h = mCoeffs;
-  double ext[2 * kHistory];
-  std::memcpy(ext, hist, sizeof(double) * kHistory);
-  const int head = len < kHistory ? len : kHistory;
-  std::memcpy(ext + kHistory, in, sizeof(double) * static_cast<size_t>(head));
-  const int joined = n < kUpSpan ? n : kUpSpan;
-  for (int i = 0; i < joined; ++i)
-    out[i] = firAt(h, ext + kHistory + kOversampleFactor * i);
-  int i = joined;
-  for (; i + 1 < n; i += 2)
-    firPairAt(h, in + kOversampleFactor * i, in + kOversampleFactor * (i + 1), out[i], out[i + 1]);
-  if (i < n)
-    out[i] = firAt(h, in + kOversampleFactor * i);
-  const double* last = len >= kHistory ? in + len - kHistory : ext + len;
-  std::memmove(hist, last, sizeof(double) * kHistory);
+  for (int b = 0; b < n; b += kDownBlock)
+  {
+    const int count = std::min(kDownBlock, n - b);
+    const int padded = (count + kDownGroup - 1) / kDownGroup * kDownGroup;
+    // phase[r kPhaseLength + j] is sample 4 (b + j - kUpSpan) + r of the input, the history before
+    // it, zeros after.
+    double phase[kOversampleFactor * kPhaseLength];
+    const int fromInput = std::max(kUpSpan - b, 0);
+    const int toInput = std::min(kUpSpan + padded, kUpSpan + n - b);
+    for (int j = 0; j < fromInput; ++j)
+      for (int r = 0; r < kOversampleFactor; ++r)
+        phase[r * kPhaseLength + j] = hist[kOversampleFactor * j + r]; // b is 0 here
+    for (int j = fromInput; j < toInput; ++j)
+      for (int r = 0; r < kOversampleFactor; ++r)
+        phase[r * kPhaseLength + j] = in[kOversampleFactor * (b + j - kUpSpan) + r];
+    for (int j = toInput; j < kUpSpan + padded; ++j)
+      for (int r = 0; r < kOversampleFactor; ++r)
+        phase[r * kPhaseLength + j] = 0.0;
+    for (int t = 0; t < padded; t += kDownGroup)
+    {
+      Lanes2 acc[kDownGroup / 2] = {};
+      for (int k = 0; k < kTaps; ++k)
+      {
+        const double* x = phase + downTapOffset(k) + t;
+        const Lanes2 hk = {h[k], h[k]};
+        for (int q = 0; q < kDownGroup / 2; ++q)
+          acc[q] += hk * loadLanes(x + 2 * q);
+      }
+      const int m = std::min(kDownGroup, count - t);
+      for (int q = 0; q < m; ++q)
+        out[b + t + q] = acc[q / 2][q % 2];
+    }
+  }
+  if (len >= kHistory)
+    std::memcpy(hist, in + len - kHistory, sizeof(double) * kHistory);
+  else
+  {
+    std::memmove(hist, hist + len, sizeof(double) * static_cast<size_t>(kHistory - len));
+    std::memcpy(hist + kHistory - len, in, sizeof(double) * static_cast<size_t>(len));
+  }
 }
