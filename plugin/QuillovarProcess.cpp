@@ -230,7 +230,8 @@ void Quillovar::ProcessChunk(double** inputs, double** outputs, int nFrames, int
       if (mDryDelayLength > 0)
       {
         ring[idx] = narrowDry(mDryBuffer[ch][i]);
-        idx = (idx + 1) % mDryDelayLength;
+        if (++idx == mDryDelayLength)
+          idx = 0;
         dry = static_cast<double>(ring[idx]);
       }
       const double w = mWetBuffer[ch][i];
