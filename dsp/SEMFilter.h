@@ -62,6 +62,7 @@ public:
   double mNoise[2] = {0.0, 0.0};
 
 private:
+  static constexpr double kBandShare = 0.028; // share of the band output in a stage's output, times A
   // The plain table tanh in front of each integrator.
   struct Saturator
   {
@@ -114,7 +115,7 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
     const double Qc = clampKeepNaN(Q[c], 0.5, 50.0);
     call[c] = {};
     call[c].k = 1.0 / maxOr(Qc, 0.1);
-    call[c].budget = 2 + (fourPole ? 1 : 0) + (Q[c] > 0.75 ? 1 : 0) + (Gc[c] > 0.45 ? 1 : 0);
+    call[c].budget = kSvfMinBudget + (fourPole ? 1 : 0) + (Q[c] > 0.75 ? 1 : 0) + (Gc[c] > 0.45 ? 1 : 0);
     const double q = Qc * 0.003;
     U[c] = xin * (1.0 + 0.18 * q) * (1.0 + 0.09 * A * (1.0 - Gc[c])) / (1.0 + 0.25 * q);
     call[c].blend = 0.12 * A;
@@ -123,7 +124,7 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
   svfSetup<N, ZeroA>(f, lut, kSetup, U, Gc, fourPole ? 2 : 1, A, drift, call, gS0, gS1);
 
   SvfStageResult r[kLanes<N>];
-  solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.028, 0, U, gS0, r);
+  solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, kBandShare, 0, U, gS0, r);
   if (fourPole)
   {
     double V[kLanes<N>];
@@ -134,7 +135,7 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
                    : y + (1.0 + 0.35 * std::fabs(y)) * (A * 0.7475 * 0.055) *
                              lut.tanhLookup(U[c] * (1.0 + 1.2 * std::fabs(y)));
     }
-    solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.028, 1, V, gS1, r);
+    solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, kBandShare, 1, V, gS1, r);
   }
   for (int c = 0; c < N; ++c)
     out[c] = lut.tanhLookup((1.0 + A * 0.483 * 0.1265) * (r[c].out + 0.08 * r[c].band)) / (1.0 + 0.135 * A);

@@ -13,6 +13,7 @@ namespace qvdsp
 {
 
 inline constexpr int kSvfStages = 2;
+inline constexpr int kSvfMinBudget = 2; // evaluations every stage solve runs at least
 inline constexpr double kSvfStepTolerance = 1e-5; // smaller step ends the iteration, applied
 inline constexpr double kSvfStepClamp = 5.0;
 inline constexpr double kSvfIntegratorLeak = 0.999999;
@@ -38,20 +39,25 @@ struct SvfStageResult
   double band;
 };
 
-// One stage solve of N models (N = 1 or 2) side by side, each lane exactly as alone.
+// Stage solves of L lanes side by side (L = 1, 2 or 4), lane c the stage stage[c] of the model m[c],
+// each lane exactly as alone; two lanes may be two stages of one model.
 // Sat::sag(call, prevOut) is the stage's sag, Sat::apply(lut, x, call, sag, deriv) the shaped value
 // and its slope, Sat::plain(lut, x, call, deriv) the same where Sat::isPlain(sag) holds at Analog 0.
 // ZeroA (the analog amount is +0 or -0): the bias beta is a zero and is not added; the lookups
 // read |x| and x > 0, so a zero's sign cannot show.
 // Fields read and written: mLowState, mBandState, mHighGuess, mPrevStageOut.
-template <int N, bool ZeroA, class Sat, class Model, class Lut>
-[[gnu::always_inline]] inline void solveSvfStageLanes(Model* const* m, const Lut& lut, const SvfCall* call, double bandShare, int s,
-                               const double* v, const double* gS, SvfStageResult* result) noexcept
+template <int L, bool ZeroA, class Sat, class Model, class Lut>
+[[gnu::always_inline]] inline void solveSvfStageLanes(Model* const* m, const int* stage, const Lut& lut,
+                                                      const SvfCall* call, double bandShare, const double* v,
+                                                      const double* gS, SvfStageResult* result) noexcept
 {
-  double h[kLanes<N>], sag[kLanes<N>], band[kLanes<N>], low[kLanes<N>], w1[kLanes<N>], w2[kLanes<N>], bp[kLanes<N>], lp[kLanes<N>], delta[kLanes<N>];
-  bool plain[kLanes<N>];
-  for (int c = 0; c < N; ++c)
+  static_assert(L == 1 || L == 2 || L == 4);
+  double h[kLanes<L>], sag[kLanes<L>], band[kLanes<L>], low[kLanes<L>], w1[kLanes<L>], w2[kLanes<L>],
+      bp[kLanes<L>], lp[kLanes<L>], delta[kLanes<L>];
+  bool plain[kLanes<L>];
+  for (int c = 0; c < L; ++c)
   {
+    const int s = stage[c];
     h[c] = m[c]->mHighGuess[s];
     sag[c] = Sat::sag(call[c], m[c]->mPrevStageOut[s]);
     plain[c] = ZeroA && Sat::isPlain(sag[c]);
@@ -66,22 +72,22 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
   };
   // One evaluation of lanes [C0, C1): the shaped values, the residual and the applied step.
   auto evaluate = [&]<int C0, int C1> [[gnu::always_inline]] () noexcept {
-    double d1[kLanes<N>], d2[kLanes<N>];
-#pragma GCC unroll 2
+    double d1[kLanes<L>], d2[kLanes<L>];
+#pragma GCC unroll 4
     for (int c = C0; c < C1; ++c)
     {
       w1[c] = shape(c, h[c], d1[c]);
       holdInRegister(w1[c]);
       bp[c] = band[c] + gS[c] * w1[c];
     }
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int c = C0; c < C1; ++c)
     {
       w2[c] = shape(c, bp[c], d2[c]);
       holdInRegister(w2[c]);
       lp[c] = low[c] + gS[c] * w2[c];
     }
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int c = C0; c < C1; ++c)
     {
       const double r = h[c] - (v[c] - call[c].k * bp[c] - lp[c]);
@@ -93,37 +99,74 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
     }
   };
 
-  evaluate.template operator()<0, N>();
-  // Further evaluations up to each lane's budget; a step below the tolerance ends a lane, applied.
-  bool live[kLanes<N>];
-  for (int c = 0; c < N; ++c)
-    live[c] = call[c].budget > 1;
-  for (int n = 1;; ++n)
+  evaluate.template operator()<0, L>();
+  if constexpr (L <= 2)
   {
-    if constexpr (N == 2)
+    // Further evaluations up to each lane's budget; a step below the tolerance ends a lane, applied.
+    bool live[kLanes<L>];
+    for (int c = 0; c < L; ++c)
+      live[c] = call[c].budget > 1;
+    for (int n = 1;; ++n)
     {
-      if (live[0] && live[1])
-        evaluate.template operator()<0, 2>();
-      else if (live[0])
+      if constexpr (L == 2)
+      {
+        if (live[0] && live[1])
+          evaluate.template operator()<0, 2>();
+        else if (live[0])
+          evaluate.template operator()<0, 1>();
+        else if (live[1])
+          evaluate.template operator()<1, 2>();
+        else
+          break;
+      }
+      else
+      {
+        if (!live[0])
+          break;
         evaluate.template operator()<0, 1>();
-      else if (live[1])
-        evaluate.template operator()<1, 2>();
+      }
+      for (int c = 0; c < L; ++c)
+        if (live[c])
+          live[c] = !(std::fabs(delta[c]) < kSvfStepTolerance) && n + 1 < call[c].budget;
+    }
+  }
+  else
+  {
+    // Every budget holds two evaluations at least: the second runs on all lanes together. Further
+    // ones run on all lanes while all are live, then pair by pair, as the two-lane form does.
+    static_assert(kSvfMinBudget == 2 && L == 4);
+    evaluate.template operator()<0, L>();
+    bool live[kLanes<L>];
+    for (int c = 0; c < L; ++c)
+      live[c] = !(std::fabs(delta[c]) < kSvfStepTolerance) && kSvfMinBudget < call[c].budget;
+    auto pair = [&]<int P> [[gnu::always_inline]] () noexcept {
+      if (live[P] && live[P + 1])
+        evaluate.template operator()<P, P + 2>();
+      else if (live[P])
+        evaluate.template operator()<P, P + 1>();
+      else if (live[P + 1])
+        evaluate.template operator()<P + 1, P + 2>();
+    };
+    for (int n = kSvfMinBudget + 1;; ++n)
+    {
+      if (live[0] && live[1] && live[2] && live[3])
+        evaluate.template operator()<0, 4>();
+      else if (live[0] || live[1] || live[2] || live[3])
+      {
+        pair.template operator()<0>();
+        pair.template operator()<2>();
+      }
       else
         break;
+      for (int c = 0; c < L; ++c)
+        if (live[c])
+          live[c] = !(std::fabs(delta[c]) < kSvfStepTolerance) && n < call[c].budget;
     }
-    else
-    {
-      if (!live[0])
-        break;
-      evaluate.template operator()<0, 1>();
-    }
-    for (int c = 0; c < N; ++c)
-      if (live[c])
-        live[c] = !(std::fabs(delta[c]) < kSvfStepTolerance) && n + 1 < call[c].budget;
   }
 
-  for (int c = 0; c < N; ++c)
+  for (int c = 0; c < L; ++c)
   {
+    const int s = stage[c];
     m[c]->mBandState[s] = (band[c] + 2.0 * gS[c] * w1[c]) * kSvfIntegratorLeak;
     m[c]->mLowState[s] = (low[c] + 2.0 * gS[c] * w2[c]) * kSvfIntegratorLeak;
     double o = lp[c] + bandShare * bp[c] * call[c].A;
@@ -136,6 +179,78 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
     m[c]->mPrevStageOut[s] = o;
     result[c] = {o, bp[c]};
   }
+}
+
+// Stage s of N models side by side (N = 1 or 2).
+template <int N, bool ZeroA, class Sat, class Model, class Lut>
+[[gnu::always_inline]] inline void solveSvfStageLanes(Model* const* m, const Lut& lut, const SvfCall* call,
+                                                      double bandShare, int s, const double* v, const double* gS,
+                                                      SvfStageResult* result) noexcept
+{
+  int stage[kLanes<N>];
+  for (int c = 0; c < N; ++c)
+    stage[c] = s;
+  solveSvfStageLanes<N, ZeroA, Sat>(m, stage, lut, call, bandShare, v, gS, result);
+}
+
+// n samples of N two-stage models side by side (N = 1 or 2), each sample's second stage solved
+// beside the next sample's first, as 2 N lanes: a second stage reads nothing the next sample's
+// setup or first stage writes, so every lane computes exactly what processLanes<N> computes for it,
+// sample after sample. Inputs interleaved by sample: x[i N + c]; drift one value per sample.
+// Model: prepareTwoStages<N, ZeroA> (the sample up to its first stage solve), secondInput<ZeroA> (the second
+// stage's input from the first's result), output (from the second's), Saturator and kBandShare.
+template <int N, bool ZeroA, class Model, class Lut>
+inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, const double* g, const double* res,
+                           int n, double A, const double* drift, double* out) noexcept
+{
+  using Sat = typename Model::Saturator;
+  if (n < 1)
+    return;
+  constexpr int L = 2 * N; // lanes [0, N): second stage of sample i; [N, 2 N): first stage of sample i + 1
+  Model* lane[L];
+  int stage[L];
+  for (int c = 0; c < N; ++c)
+  {
+    lane[c] = f[c];
+    lane[N + c] = f[c];
+    stage[c] = 1;
+    stage[N + c] = 0;
+  }
+  SvfCall call[L];
+  double U[L], gS0[L], gS1[L], v[L], gS[L];
+  SvfStageResult r[L], first[kLanes<N>];
+  Model::template prepareTwoStages<N, ZeroA>(f, lut, x, g, res, A, drift[0], call, U, gS0, gS1);
+  solveSvfStageLanes<N, ZeroA, Sat>(f, lut, call, Model::kBandShare, 0, U, gS0, first);
+  for (int i = 0; i + 1 < n; ++i)
+  {
+    for (int c = 0; c < N; ++c)
+    {
+      v[c] = Model::template secondInput<ZeroA>(lut, first[c], U[c], A);
+      gS[c] = gS1[c];
+    }
+    const int next = (i + 1) * N;
+    Model::template prepareTwoStages<N, ZeroA>(f, lut, x + next, g + next, res + next, A, drift[i + 1], call + N, U + N,
+                                      gS0 + N, gS1 + N);
+    for (int c = 0; c < N; ++c)
+    {
+      v[N + c] = U[N + c];
+      gS[N + c] = gS0[N + c];
+    }
+    solveSvfStageLanes<L, ZeroA, Sat>(lane, stage, lut, call, Model::kBandShare, v, gS, r);
+    for (int c = 0; c < N; ++c)
+    {
+      out[i * N + c] = Model::output(lut, r[c], A);
+      first[c] = r[N + c];
+      call[c] = call[N + c];
+      U[c] = U[N + c];
+      gS1[c] = gS1[N + c];
+    }
+  }
+  for (int c = 0; c < N; ++c)
+    v[c] = Model::template secondInput<ZeroA>(lut, first[c], U[c], A);
+  solveSvfStageLanes<N, ZeroA, Sat>(f, lut, call, Model::kBandShare, 1, v, gS1, r);
+  for (int c = 0; c < N; ++c)
+    out[(n - 1) * N + c] = Model::output(lut, r[c], A);
 }
 
 // The tuning exponent as the stage gain's table reads it.

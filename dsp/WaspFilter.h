@@ -49,6 +49,13 @@ public:
   static void processLanes(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
                            const double* res, int poles, double analog, double drift, double* out) noexcept;
 
+  // n samples of N instances with two stages (poles 3 or more), interleaved by sample (x[i N + c]),
+  // drift one value per sample: exactly n calls of processLanes<N>, in less time.
+  template <int N, class Lut>
+  static void processTwoStageRun(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                                 const double* res, int n, double analog, const double* drift,
+                                 double* out) noexcept;
+
   // Stage saturator: 0.333333 T(3u) + b T(u^2), u = a x; writes d/dx into deriv.
   template <class Lut>
   [[gnu::always_inline]] static double cmosHybrid(const Lut& lut, double x, double a, double b,
@@ -80,7 +87,42 @@ public:
   std::int32_t mNoiseCounter = qvdsp::kNoiseCounterStart;
   double mNoise[2] = {0.0, 0.0};
 
-private:
+  // The steps of one sample that qvdsp::svfTwoStageRun takes apart.
+  static constexpr double kBandShare = 0.022; // share of the band output in a stage's output, times A
+  // The sample up to its first stage solve: drift, the stage calls, the input U and the stage gains.
+  template <int N, bool ZeroA, class Lut>
+  [[gnu::always_inline]] static void prepare(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                                             const double* res, int poles, double A, double drift,
+                                             qvdsp::SvfCall* call, double* U, double* gS0, double* gS1) noexcept;
+  template <int N, bool ZeroA, class Lut>
+  [[gnu::always_inline]] static void prepareTwoStages(WaspFilter* const* f, const Lut& lut, const double* x,
+                                                      const double* g, const double* res, double A, double drift,
+                                                      qvdsp::SvfCall* call, double* U, double* gS0,
+                                                      double* gS1) noexcept
+  {
+    prepare<N, ZeroA>(f, lut, x, g, res, 4, A, drift, call, U, gS0, gS1);
+  }
+  // The second stage's input from the first stage's result.
+  template <bool ZeroA, class Lut>
+  [[gnu::always_inline]] static double secondInput(const Lut& lut, const qvdsp::SvfStageResult& first, double U,
+                                                   double A) noexcept
+  {
+    const double y = first.out;
+    return ZeroA ? y
+                 : y + (1.0 + 0.5 * std::fabs(y)) * (A * 0.65 * 0.08) * lut.tanhLookup(U * (1.0 + 1.5 * std::fabs(y)));
+  }
+  // The output from the last stage's result y, scaled by the stages' level.
+  template <class Lut>
+  [[gnu::always_inline]] static double output(const Lut& lut, double y, double A) noexcept
+  {
+    return lut.tanhLookup((1.0 + 0.7 * A * 0.14) * y) / (1.0 + 0.145 * A);
+  }
+  template <class Lut>
+  [[gnu::always_inline]] static double output(const Lut& lut, const qvdsp::SvfStageResult& second, double A) noexcept
+  {
+    return output(lut, 0.7 * second.out, A);
+  }
+
   // cmosHybrid, compressed by 1 + 0.8 A |value| and scaled by the stage's sag.
   struct Saturator
   {
@@ -106,6 +148,8 @@ private:
       return cmosHybrid(lut, x, call.drive, call.even, deriv);
     }
   };
+
+private:
   // ZeroA: the analog amount is a zero; P, beta and the second stage's offset are zero terms
   // (B = 1 exactly, the rest adds zeros).
   template <int N, bool ZeroA, class Lut>
@@ -125,12 +169,12 @@ inline void WaspFilter::processLanes(WaspFilter* const* f, const Lut& lut, const
 }
 
 template <int N, bool ZeroA, class Lut>
-inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
-                              const double* res, int poles, double A, double drift, double* out) noexcept
+inline void WaspFilter::prepare(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                                const double* res, int poles, double A, double drift, qvdsp::SvfCall* call,
+                                double* U, double* gS0, double* gS1) noexcept
 {
   using namespace qvdsp;
-  SvfCall call[kLanes<N>];
-  double U[kLanes<N>], Gc[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
+  double Gc[kLanes<N>];
   for (int c = 0; c < N; ++c)
   {
     WaspFilter& m = *f[c];
@@ -140,7 +184,7 @@ inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double
     Gc[c] = minOr(G, kSvfMaxWarpedGain);
     call[c] = {};
     call[c].k = 2.0 * (1.0 - minOr(res[c], 0.99));
-    call[c].budget = 2 + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (Gc[c] > 0.45 ? 1 : 0);
+    call[c].budget = kSvfMinBudget + (poles > 2 ? 1 : 0) + (res[c] > 0.75 ? 1 : 0) + (Gc[c] > 0.45 ? 1 : 0);
     U[c] = xin * (1.0 + 0.18 * res[c]) * (1.0 + 0.075 * A * (1.0 - Gc[c])) / (1.0 + 0.6 * res[c]) /
            (1.0 + 0.25 * res[c]);
     call[c].drive = 1.0 + 0.3 * A;
@@ -149,9 +193,19 @@ inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double
     call[c].A = A;
   }
   svfSetup<N, ZeroA>(f, lut, kSetup, U, Gc, poles >= 3 ? 2 : 1, A, drift, call, gS0, gS1);
+}
+
+template <int N, bool ZeroA, class Lut>
+inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                              const double* res, int poles, double A, double drift, double* out) noexcept
+{
+  using namespace qvdsp;
+  SvfCall call[kLanes<N>];
+  double U[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
+  prepare<N, ZeroA>(f, lut, x, g, res, poles, A, drift, call, U, gS0, gS1);
 
   SvfStageResult r[kLanes<N>];
-  solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.022, 0, U, gS0, r);
+  solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, kBandShare, 0, U, gS0, r);
   double y[kLanes<N>];
   for (int c = 0; c < N; ++c)
     y[c] = r[c].out;
@@ -159,13 +213,32 @@ inline void WaspFilter::lanes(WaspFilter* const* f, const Lut& lut, const double
   {
     double V[kLanes<N>];
     for (int c = 0; c < N; ++c)
-      V[c] = ZeroA ? y[c]
-                   : y[c] + (1.0 + 0.5 * std::fabs(y[c])) * (A * 0.65 * 0.08) *
-                                lut.tanhLookup(U[c] * (1.0 + 1.5 * std::fabs(y[c])));
-    solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, 0.022, 1, V, gS1, r);
+      V[c] = secondInput<ZeroA>(lut, r[c], U[c], A);
+    solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, kBandShare, 1, V, gS1, r);
     for (int c = 0; c < N; ++c)
       y[c] = 0.7 * r[c].out;
   }
   for (int c = 0; c < N; ++c)
-    out[c] = lut.tanhLookup((1.0 + 0.7 * A * 0.14) * y[c]) / (1.0 + 0.145 * A);
+    out[c] = output(lut, y[c], A);
+}
+
+template <int N, class Lut>
+inline void WaspFilter::processTwoStageRun(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
+                                           const double* res, int n, double analog, const double* drift,
+                                           double* out) noexcept
+{
+  // A sample with a negligible tuning in any lane is opened lane by lane: the run takes the samples
+  // one at a time then.
+  for (int i = 0; i < n * N; ++i)
+    if (g[i] < qvdsp::kEarlyReturnTuning)
+    {
+      for (int j = 0; j < n; ++j)
+        processLanes<N>(f, lut, x + j * N, g + j * N, res + j * N, 4, analog, drift[j], out + j * N);
+      return;
+    }
+  const double A = qvdsp::analogAmount(analog);
+  if (A == 0.0)
+    qvdsp::svfTwoStageRun<N, true>(f, lut, x, g, res, n, A, drift, out);
+  else
+    qvdsp::svfTwoStageRun<N, false>(f, lut, x, g, res, n, A, drift, out);
 }

@@ -87,6 +87,9 @@ struct ModelCall<ProphetFilter> : LadderCall<ProphetFilter, kModelProphet>
 {
 };
 
+inline constexpr int kRunLength = 64; // oversampled samples a model with a run form takes at once
+
+// The W-Filter's two stages take a run of samples at once (WaspFilter::processTwoStageRun).
 template <>
 struct ModelCall<WaspFilter>
 {
@@ -100,16 +103,84 @@ struct ModelCall<WaspFilter>
       res[c] = std::min(resMod[c], 0.99);
     WaspFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
   }
+  static bool takesRuns(const ChunkControls& c) noexcept { return c.poles >= 3; }
+  // n samples, interleaved by sample (x[i N + c]), drift one value per sample.
+  template <int N, class Lut>
+  static void run(WaspFilter* const* f, const Lut& lut, const double* x, const double* g, const double* resMod,
+                  int n, double A, const double* drift, double* y) noexcept
+  {
+    double res[kRunLength * N];
+    for (int i = 0; i < n * N; ++i)
+      res[i] = std::min(resMod[i], 0.99);
+    WaspFilter::processTwoStageRun<N>(f, lut, x, g, res, n, A, drift, y);
+  }
 };
+
+// The drive stage's output x, the resonance term and the tuning g of channel ch at oversampled
+// sample i. NoDrive: Drive is +0, where the drive stage is the identity.
+template <int Model, bool NoDrive, class Lut>
+[[gnu::always_inline]] inline void modelInputs(const Lut& lut, const double* const* in, int ch, int i,
+                                               const ChunkControls& c, double& x, double& resMod, double& g) noexcept
+{
+  const double xd = in[ch][i] * c.inputGain;
+  resMod = c.r * (1.0 + kResonanceDrive * lut.tanhLookup(std::fabs(xd)));
+  x = NoDrive && driveIsIdentity(Model, xd) ? xd : applyDrive(lut, Model, xd, c.d);
+  g = c.tuning[ch][i / kOversampleFactor];
+}
+
+// A model whose output left the finite range starts again from silence.
+template <class Filter>
+[[gnu::always_inline]] inline void storeOutput(Filter& f, double y, double& out) noexcept
+{
+  if (std::isfinite(y))
+    out = y;
+  else
+  {
+    f.reset();
+    out = 0.0;
+  }
+}
+
+// runFilter for a model that takes runs of samples: the inputs of up to kRunLength samples gathered,
+// then the model over them at once. Such a model's output is a table read over a divisor of at
+// least 1, always finite, so no reset falls inside a run.
+template <class Filter, bool NoDrive, int N, class Lut>
+void runFilterInRuns(const Lut& lut, Filter* filters, const double* const* in, double* const* out, int outBase,
+                     int begin, int end, const ChunkControls& c) noexcept
+{
+  using Call = ModelCall<Filter>;
+  Filter* lanes[qvdsp::kLanes<N>];
+  for (int ch = 0; ch < N; ++ch)
+    lanes[ch] = &filters[ch];
+  for (int start = begin; start < end; start += kRunLength)
+  {
+    const int n = std::min(kRunLength, end - start);
+    double x[kRunLength * N], g[kRunLength * N], resMod[kRunLength * N], drift[kRunLength], y[kRunLength * N];
+    for (int j = 0; j < n; ++j)
+    {
+      for (int ch = 0; ch < N; ++ch)
+        modelInputs<Call::kModel, NoDrive>(lut, in, ch, start + j, c, x[j * N + ch], resMod[j * N + ch],
+                                           g[j * N + ch]);
+      drift[j] = c.drift[(start + j) / kOversampleFactor];
+    }
+    Call::template run<N>(lanes, lut, x, g, resMod, n, c.A, drift, y);
+    for (int j = 0; j < n; ++j)
+      for (int ch = 0; ch < N; ++ch)
+        storeOutput(filters[ch], y[j * N + ch], out[ch][start + j - outBase]);
+  }
+}
 
 // Drive and one model over the oversampled samples [begin, end) of N channels side by side into
 // out[ch][i - outBase]; in and out may be the same buffers. NoDrive: Drive is +0, where the drive
-// stage is the identity. A model whose output left the finite range starts again from silence.
+// stage is the identity.
 template <class Filter, bool NoDrive, int N, class Lut>
 void runFilter(const Lut& lut, Filter* filters, const double* const* in, double* const* out, int outBase, int begin,
                int end, const ChunkControls& c) noexcept
 {
   using Call = ModelCall<Filter>;
+  if constexpr (requires { Call::takesRuns(c); })
+    if (Call::takesRuns(c))
+      return runFilterInRuns<Filter, NoDrive, N>(lut, filters, in, out, outBase, begin, end, c);
   Filter* lanes[qvdsp::kLanes<N>];
   for (int ch = 0; ch < N; ++ch)
     lanes[ch] = &filters[ch];
@@ -118,23 +189,10 @@ void runFilter(const Lut& lut, Filter* filters, const double* const* in, double*
     const int frame = i / kOversampleFactor;
     double x[qvdsp::kLanes<N>], g[qvdsp::kLanes<N>], resMod[qvdsp::kLanes<N>], y[qvdsp::kLanes<N>];
     for (int ch = 0; ch < N; ++ch)
-    {
-      const double xd = in[ch][i] * c.inputGain;
-      resMod[ch] = c.r * (1.0 + kResonanceDrive * lut.tanhLookup(std::fabs(xd)));
-      x[ch] = NoDrive && driveIsIdentity(Call::kModel, xd) ? xd : applyDrive(lut, Call::kModel, xd, c.d);
-      g[ch] = c.tuning[ch][frame];
-    }
+      modelInputs<Call::kModel, NoDrive>(lut, in, ch, i, c, x[ch], resMod[ch], g[ch]);
     Call::template step<N>(lanes, lut, x, g, resMod, c.poles, c.fourPole, c.A, c.drift[frame], y);
     for (int ch = 0; ch < N; ++ch)
-    {
-      if (std::isfinite(y[ch]))
-        out[ch][i - outBase] = y[ch];
-      else
-      {
-        filters[ch].reset();
-        out[ch][i - outBase] = 0.0;
-      }
-    }
+      storeOutput(filters[ch], y[ch], out[ch][i - outBase]);
   }
 }
 

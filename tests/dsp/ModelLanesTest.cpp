@@ -248,3 +248,55 @@ TEST(ModelLanesTables, LookupsGiveTheSameForBothZeros)
   EXPECT_TRUE(sameBits(tanhHybrid(lut, 0.0, d0), tanhHybrid(lut, -0.0, d1)));
   EXPECT_TRUE(sameBits(d0, d1));
 }
+
+// The W-Filter's two stages over a run of samples, each sample's second stage beside the next
+// sample's first, against the same samples one call at a time: outputs and every field bit for bit,
+// for one lane and two, runs of every length from 1 to 70, on the scripted corners (a negligible
+// tuning on one lane, non-finite input, resonance out of range) at each Analog amount.
+TEST(ModelLanesRuns, TwoStageRunEqualsOneSampleAtATime)
+{
+  for (int lanes : {1, 2})
+  {
+    auto oneByOne = std::make_unique<WaspFilter[]>(2);
+    auto inRuns = std::make_unique<WaspFilter[]>(2);
+    WaspFilter* const single[2] = {&oneByOne[0], &oneByOne[1]};
+    WaspFilter* const run[2] = {&inRuns[0], &inRuns[1]};
+    std::mt19937 rng(17);
+    int i = 0;
+    for (int length = 1; i < 6000; length = length % 70 + 1)
+    {
+      double x[2 * 70], g[2 * 70], r[2 * 70], drift[70], want[2 * 70], got[2 * 70];
+      double analog = 0.0;
+      for (int j = 0; j < length; ++j, ++i)
+      {
+        const Call c = scriptedCall(i, rng);
+        if (j == 0)
+          analog = c.analog;
+        for (int l = 0; l < lanes; ++l)
+        {
+          x[j * lanes + l] = c.x[l];
+          g[j * lanes + l] = c.g[l];
+          r[j * lanes + l] = c.r[l];
+        }
+        drift[j] = c.drift;
+      }
+      for (int j = 0; j < length; ++j)
+      {
+        const int at = j * lanes;
+        if (lanes == 2)
+          WaspFilter::processLanes<2>(single, getLUT(), x + at, g + at, r + at, 4, analog, drift[j], want + at);
+        else
+          WaspFilter::processLanes<1>(single, getLUT(), x + at, g + at, r + at, 4, analog, drift[j], want + at);
+      }
+      if (lanes == 2)
+        WaspFilter::processTwoStageRun<2>(run, getLUT(), x, g, r, length, analog, drift, got);
+      else
+        WaspFilter::processTwoStageRun<1>(run, getLUT(), x, g, r, length, analog, drift, got);
+      for (int k = 0; k < length * lanes; ++k)
+        ASSERT_TRUE(sameBits(got[k], want[k])) << lanes << " lanes, run of " << length << " ending at call " << i
+                                               << ", sample " << k / lanes << ": " << got[k] << " vs " << want[k];
+      for (int l = 0; l < lanes; ++l)
+        ASSERT_TRUE(sameState(inRuns[l], oneByOne[l])) << lanes << " lanes, run ending at call " << i;
+    }
+  }
+}
