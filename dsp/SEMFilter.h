@@ -47,6 +47,15 @@ public:
   static void processLanes(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
                            const double* Q, bool fourPole, double analog, double drift, double* out) noexcept;
 
+  // n samples of N instances with two stages, interleaved by sample (x[i N + c]), drift one value
+  // per sample: exactly n calls of processLanes<N>, in less time.
+  template <int N, class Lut>
+  static void processTwoStageRun(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
+                                 const double* Q, int n, double analog, const double* drift, double* out) noexcept
+  {
+    qvdsp::processSvfTwoStageRun<N>(f, lut, x, g, Q, n, analog, drift, out);
+  }
+
   // Back to the construction values, except the noise values.
   void reset() noexcept { qvdsp::resetKeepingNoise(*this); }
 
@@ -61,8 +70,39 @@ public:
   std::int32_t mNoiseCounter = qvdsp::kNoiseCounterStart;
   double mNoise[2] = {0.0, 0.0};
 
-private:
+  // The steps of one sample that qvdsp::svfTwoStageRun takes apart.
+  static constexpr bool kTwoStages = true; // fourPole
   static constexpr double kBandShare = 0.028; // share of the band output in a stage's output, times A
+  // The sample up to its first stage solve: drift, the stage calls, the input U and the stage gains.
+  template <int N, bool ZeroA, class Lut>
+  [[gnu::always_inline]] static void prepare(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
+                                             const double* Q, bool fourPole, double A, double drift,
+                                             qvdsp::SvfCall* call, double* U, double* gS0, double* gS1) noexcept;
+  template <int N, bool ZeroA, class Lut>
+  [[gnu::always_inline]] static void prepareTwoStages(SEMFilter* const* f, const Lut& lut, const double* x,
+                                                      const double* g, const double* Q, double A, double drift,
+                                                      qvdsp::SvfCall* call, double* U, double* gS0,
+                                                      double* gS1) noexcept
+  {
+    prepare<N, ZeroA>(f, lut, x, g, Q, true, A, drift, call, U, gS0, gS1);
+  }
+  // The second stage's input from the first stage's result.
+  template <bool ZeroA, class Lut>
+  [[gnu::always_inline]] static double secondInput(const Lut& lut, const qvdsp::SvfStageResult& first, double U,
+                                                   double A) noexcept
+  {
+    const double y = first.out;
+    return ZeroA ? y
+                 : y + (1.0 + 0.35 * std::fabs(y)) * (A * 0.7475 * 0.055) *
+                           lut.tanhLookup(U * (1.0 + 1.2 * std::fabs(y)));
+  }
+  // The output from the last stage's result.
+  template <class Lut>
+  [[gnu::always_inline]] static double output(const Lut& lut, const qvdsp::SvfStageResult& last, double A) noexcept
+  {
+    return lut.tanhLookup((1.0 + A * 0.483 * 0.1265) * (last.out + 0.08 * last.band)) / (1.0 + 0.135 * A);
+  }
+
   // The plain table tanh in front of each integrator.
   struct Saturator
   {
@@ -80,6 +120,8 @@ private:
       return tanhHybrid(lut, x, deriv);
     }
   };
+
+private:
   // ZeroA: the analog amount is a zero; P, beta and the second stage's offset are zero terms
   // (B = 1 exactly, the rest adds zeros).
   template <int N, bool ZeroA, class Lut>
@@ -99,12 +141,12 @@ inline void SEMFilter::processLanes(SEMFilter* const* f, const Lut& lut, const d
 }
 
 template <int N, bool ZeroA, class Lut>
-inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
-                             const double* Q, bool fourPole, double A, double drift, double* out) noexcept
+inline void SEMFilter::prepare(SEMFilter* const* f, const Lut& lut, const double* x, const double* g, const double* Q,
+                               bool fourPole, double A, double drift, qvdsp::SvfCall* call, double* U, double* gS0,
+                               double* gS1) noexcept
 {
   using namespace qvdsp;
-  SvfCall call[kLanes<N>];
-  double U[kLanes<N>], Gc[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
+  double Gc[kLanes<N>];
   for (int c = 0; c < N; ++c)
   {
     SEMFilter& m = *f[c];
@@ -122,6 +164,16 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
     call[c].A = A;
   }
   svfSetup<N, ZeroA>(f, lut, kSetup, U, Gc, fourPole ? 2 : 1, A, drift, call, gS0, gS1);
+}
+
+template <int N, bool ZeroA, class Lut>
+inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
+                             const double* Q, bool fourPole, double A, double drift, double* out) noexcept
+{
+  using namespace qvdsp;
+  SvfCall call[kLanes<N>];
+  double U[kLanes<N>], gS0[kLanes<N>], gS1[kLanes<N>];
+  prepare<N, ZeroA>(f, lut, x, g, Q, fourPole, A, drift, call, U, gS0, gS1);
 
   SvfStageResult r[kLanes<N>];
   solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, kBandShare, 0, U, gS0, r);
@@ -129,14 +181,9 @@ inline void SEMFilter::lanes(SEMFilter* const* f, const Lut& lut, const double* 
   {
     double V[kLanes<N>];
     for (int c = 0; c < N; ++c)
-    {
-      const double y = r[c].out;
-      V[c] = ZeroA ? y
-                   : y + (1.0 + 0.35 * std::fabs(y)) * (A * 0.7475 * 0.055) *
-                             lut.tanhLookup(U[c] * (1.0 + 1.2 * std::fabs(y)));
-    }
+      V[c] = secondInput<ZeroA>(lut, r[c], U[c], A);
     solveSvfStageLanes<N, ZeroA, Saturator>(f, lut, call, kBandShare, 1, V, gS1, r);
   }
   for (int c = 0; c < N; ++c)
-    out[c] = lut.tanhLookup((1.0 + A * 0.483 * 0.1265) * (r[c].out + 0.08 * r[c].band)) / (1.0 + 0.135 * A);
+    out[c] = output(lut, r[c], A);
 }

@@ -207,8 +207,8 @@ inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, con
   if (n < 1)
     return;
   constexpr int L = 2 * N; // lanes [0, N): second stage of sample i; [N, 2 N): first stage of sample i + 1
-  Model* lane[L];
-  int stage[L];
+  Model* lane[kLanes<L>];
+  int stage[kLanes<L>];
   for (int c = 0; c < N; ++c)
   {
     lane[c] = f[c];
@@ -216,9 +216,9 @@ inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, con
     stage[c] = 1;
     stage[N + c] = 0;
   }
-  SvfCall call[L];
-  double U[L], gS0[L], gS1[L], v[L], gS[L];
-  SvfStageResult r[L], first[kLanes<N>];
+  SvfCall call[kLanes<L>];
+  double U[kLanes<L>], gS0[kLanes<L>], gS1[kLanes<L>], v[kLanes<L>], gS[kLanes<L>];
+  SvfStageResult r[kLanes<L>], first[kLanes<N>];
   Model::template prepareTwoStages<N, ZeroA>(f, lut, x, g, res, A, drift[0], call, U, gS0, gS1);
   solveSvfStageLanes<N, ZeroA, Sat>(f, lut, call, Model::kBandShare, 0, U, gS0, first);
   for (int i = 0; i + 1 < n; ++i)
@@ -251,6 +251,28 @@ inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, con
   solveSvfStageLanes<N, ZeroA, Sat>(f, lut, call, Model::kBandShare, 1, v, gS1, r);
   for (int c = 0; c < N; ++c)
     out[(n - 1) * N + c] = Model::output(lut, r[c], A);
+}
+
+// svfTwoStageRun from the user's Analog amount. A sample with a negligible tuning in any lane is
+// opened lane by lane (qvdsp::openLanes): the run takes its samples one at a time then, through
+// Model::processLanes<N> with two stages (Model::kTwoStages).
+template <int N, class Model, class Lut>
+inline void processSvfTwoStageRun(Model* const* f, const Lut& lut, const double* x, const double* g,
+                                  const double* res, int n, double analog, const double* drift, double* out) noexcept
+{
+  for (int i = 0; i < n * N; ++i)
+    if (g[i] < kEarlyReturnTuning)
+    {
+      for (int j = 0; j < n; ++j)
+        Model::template processLanes<N>(f, lut, x + j * N, g + j * N, res + j * N, Model::kTwoStages, analog,
+                                        drift[j], out + j * N);
+      return;
+    }
+  const double A = analogAmount(analog);
+  if (A == 0.0)
+    svfTwoStageRun<N, true>(f, lut, x, g, res, n, A, drift, out);
+  else
+    svfTwoStageRun<N, false>(f, lut, x, g, res, n, A, drift, out);
 }
 
 // The tuning exponent as the stage gain's table reads it.

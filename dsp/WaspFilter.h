@@ -88,6 +88,7 @@ public:
   double mNoise[2] = {0.0, 0.0};
 
   // The steps of one sample that qvdsp::svfTwoStageRun takes apart.
+  static constexpr int kTwoStages = 4; // poles
   static constexpr double kBandShare = 0.022; // share of the band output in a stage's output, times A
   // The sample up to its first stage solve: drift, the stage calls, the input U and the stage gains.
   template <int N, bool ZeroA, class Lut>
@@ -227,18 +228,5 @@ inline void WaspFilter::processTwoStageRun(WaspFilter* const* f, const Lut& lut,
                                            const double* res, int n, double analog, const double* drift,
                                            double* out) noexcept
 {
-  // A sample with a negligible tuning in any lane is opened lane by lane: the run takes the samples
-  // one at a time then.
-  for (int i = 0; i < n * N; ++i)
-    if (g[i] < qvdsp::kEarlyReturnTuning)
-    {
-      for (int j = 0; j < n; ++j)
-        processLanes<N>(f, lut, x + j * N, g + j * N, res + j * N, 4, analog, drift[j], out + j * N);
-      return;
-    }
-  const double A = qvdsp::analogAmount(analog);
-  if (A == 0.0)
-    qvdsp::svfTwoStageRun<N, true>(f, lut, x, g, res, n, A, drift, out);
-  else
-    qvdsp::svfTwoStageRun<N, false>(f, lut, x, g, res, n, A, drift, out);
+  qvdsp::processSvfTwoStageRun<N>(f, lut, x, g, res, n, analog, drift, out);
 }

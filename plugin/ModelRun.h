@@ -67,18 +67,33 @@ struct ModelCall<MoogFilter> : LadderCall<MoogFilter, kModelMoog>
 {
 };
 
+inline constexpr int kRunLength = 64; // oversampled samples a model with a run form takes at once
+
+// The S-Filter takes a quality; its two stages take a run of samples at once.
 template <>
 struct ModelCall<SEMFilter>
 {
   static constexpr int kModel = kModelSEM;
+  static double quality(double resMod) noexcept { return 1.0 / std::max(2.0 * (1.0 - std::min(resMod, 0.99)), 0.02); }
   template <int N, class Lut>
   static void step(SEMFilter* const* f, const Lut& lut, const double* x, const double* g, const double* resMod, int,
                    bool fourPole, double A, double drift, double* y) noexcept
   {
     double Q[qvdsp::kLanes<N>];
     for (int c = 0; c < N; ++c)
-      Q[c] = 1.0 / std::max(2.0 * (1.0 - std::min(resMod[c], 0.99)), 0.02);
+      Q[c] = quality(resMod[c]);
     SEMFilter::processLanes<N>(f, lut, x, g, Q, fourPole, A, drift, y);
+  }
+  static bool takesRuns(const ChunkControls& c) noexcept { return c.fourPole; }
+  // n samples, interleaved by sample (x[i N + c]), drift one value per sample.
+  template <int N, class Lut>
+  static void run(SEMFilter* const* f, const Lut& lut, const double* x, const double* g, const double* resMod, int n,
+                  double A, const double* drift, double* y) noexcept
+  {
+    double Q[qvdsp::kLanes<kRunLength * N>];
+    for (int i = 0; i < n * N; ++i)
+      Q[i] = quality(resMod[i]);
+    SEMFilter::processTwoStageRun<N>(f, lut, x, g, Q, n, A, drift, y);
   }
 };
 
@@ -87,9 +102,7 @@ struct ModelCall<ProphetFilter> : LadderCall<ProphetFilter, kModelProphet>
 {
 };
 
-inline constexpr int kRunLength = 64; // oversampled samples a model with a run form takes at once
-
-// The W-Filter's two stages take a run of samples at once (WaspFilter::processTwoStageRun).
+// The W-Filter's two stages take a run of samples at once.
 template <>
 struct ModelCall<WaspFilter>
 {
@@ -109,7 +122,7 @@ struct ModelCall<WaspFilter>
   static void run(WaspFilter* const* f, const Lut& lut, const double* x, const double* g, const double* resMod,
                   int n, double A, const double* drift, double* y) noexcept
   {
-    double res[kRunLength * N];
+    double res[qvdsp::kLanes<kRunLength * N>];
     for (int i = 0; i < n * N; ++i)
       res[i] = std::min(resMod[i], 0.99);
     WaspFilter::processTwoStageRun<N>(f, lut, x, g, res, n, A, drift, y);
@@ -155,7 +168,8 @@ void runFilterInRuns(const Lut& lut, Filter* filters, const double* const* in, d
   for (int start = begin; start < end; start += kRunLength)
   {
     const int n = std::min(kRunLength, end - start);
-    double x[kRunLength * N], g[kRunLength * N], resMod[kRunLength * N], drift[kRunLength], y[kRunLength * N];
+    constexpr std::size_t kValues = qvdsp::kLanes<kRunLength * N>;
+    double x[kValues], g[kValues], resMod[kValues], drift[kRunLength], y[kValues];
     for (int j = 0; j < n; ++j)
     {
       for (int ch = 0; ch < N; ++ch)

@@ -121,18 +121,20 @@ void BM_ModelPair(benchmark::State& state)
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The W-Filter's two stages over runs of 64 samples, as the engine runs it at 4-Pole, on one
-// channel or two side by side; reports ns per channel step, to set against BM_Model and
-// BM_ModelPair at poles 4. Args: channels, analog percent.
-void BM_WaspTwoStageRun(benchmark::State& state)
+// A two-stage model (poles 4) over runs of 64 samples, as the engine runs it, on one channel or
+// two side by side; reports ns per channel step, to set against BM_Model and BM_ModelPair at
+// poles 4. Args: channels, analog percent.
+template <class F>
+void BM_TwoStageRun(benchmark::State& state)
 {
   constexpr int kRun = 64;
   const int channels = static_cast<int>(state.range(0));
   const double analog = static_cast<double>(state.range(1)) * 0.01;
+  const double r = std::is_same_v<F, SEMFilter> ? 1.0 / (2.0 * (1.0 - kRes)) : kRes;
   const std::vector<double>& in = sawInput();
-  auto models = std::make_unique<WaspFilter[]>(2);
-  WaspFilter* const lanes[2] = {&models[0], &models[1]};
-  std::vector<double> x(2 * kBlock), g(2 * kBlock), res(2 * kBlock, kRes), drift(kBlock), y(2 * kBlock);
+  auto models = std::make_unique<F[]>(2);
+  F* const lanes[2] = {&models[0], &models[1]};
+  std::vector<double> x(2 * kBlock), g(2 * kBlock), res(2 * kBlock, r), drift(kBlock), y(2 * kBlock);
   for (int i = 0; i < kBlock; ++i)
     for (int c = 0; c < channels; ++c)
     {
@@ -145,9 +147,9 @@ void BM_WaspTwoStageRun(benchmark::State& state)
     {
       const size_t at = static_cast<size_t>(i * channels);
       if (channels == 2)
-        WaspFilter::processTwoStageRun<2>(lanes, getLUT(), &x[at], &g[at], &res[at], kRun, analog, &drift[i], &y[at]);
+        F::template processTwoStageRun<2>(lanes, getLUT(), &x[at], &g[at], &res[at], kRun, analog, &drift[i], &y[at]);
       else
-        WaspFilter::processTwoStageRun<1>(lanes, getLUT(), &x[at], &g[at], &res[at], kRun, analog, &drift[i], &y[at]);
+        F::template processTwoStageRun<1>(lanes, getLUT(), &x[at], &g[at], &res[at], kRun, analog, &drift[i], &y[at]);
     }
     benchmark::DoNotOptimize(y.data());
     benchmark::ClobberMemory();
@@ -156,6 +158,14 @@ void BM_WaspTwoStageRun(benchmark::State& state)
   state.counters["ns_per_call"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * channels * kBlock,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void twoStageRunArgs(benchmark::internal::Benchmark* b)
+{
+  b->ArgNames({"channels", "analog"});
+  for (int channels : {1, 2})
+    for (int analog : {0, 100})
+      b->Args({channels, analog});
 }
 
 void BM_BaselineOnePole(benchmark::State& state)
@@ -235,12 +245,8 @@ BENCHMARK(BM_ModelPair<SEMFilter>)->Apply(modelArgs);
 BENCHMARK(BM_ModelPair<WaspFilter>)->Apply(modelArgs);
 BENCHMARK(BM_Model<SEMFilter>)->Apply(modelArgs);
 BENCHMARK(BM_Model<WaspFilter>)->Apply(modelArgs);
-BENCHMARK(BM_WaspTwoStageRun)
-    ->ArgNames({"channels", "analog"})
-    ->Args({1, 0})
-    ->Args({1, 100})
-    ->Args({2, 0})
-    ->Args({2, 100});
+BENCHMARK(BM_TwoStageRun<SEMFilter>)->Apply(twoStageRunArgs);
+BENCHMARK(BM_TwoStageRun<WaspFilter>)->Apply(twoStageRunArgs);
 BENCHMARK(BM_BaselineCopyUpDown);
 BENCHMARK(BM_OversamplerUpDown);
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -249,54 +250,107 @@ TEST(ModelLanesTables, LookupsGiveTheSameForBothZeros)
   EXPECT_TRUE(sameBits(d0, d1));
 }
 
-// The W-Filter's two stages over a run of samples, each sample's second stage beside the next
-// sample's first, against the same samples one call at a time: outputs and every field bit for bit,
-// for one lane and two, runs of every length from 1 to 70, on the scripted corners (a negligible
-// tuning on one lane, non-finite input, resonance out of range) at each Analog amount.
-TEST(ModelLanesRuns, TwoStageRunEqualsOneSampleAtATime)
+namespace
 {
-  for (int lanes : {1, 2})
+// The two-stage models one sample at a time and over a run, from the scripted r.
+template <class F>
+struct TwoStages
+{
+  template <int N>
+  static void sample(F* const* f, const double* x, const double* g, const double* r, double analog, double drift,
+                     double* y)
   {
-    auto oneByOne = std::make_unique<WaspFilter[]>(2);
-    auto inRuns = std::make_unique<WaspFilter[]>(2);
-    WaspFilter* const single[2] = {&oneByOne[0], &oneByOne[1]};
-    WaspFilter* const run[2] = {&inRuns[0], &inRuns[1]};
-    std::mt19937 rng(17);
-    int i = 0;
-    for (int length = 1; i < 6000; length = length % 70 + 1)
-    {
-      double x[2 * 70], g[2 * 70], r[2 * 70], drift[70], want[2 * 70], got[2 * 70];
-      double analog = 0.0;
-      for (int j = 0; j < length; ++j, ++i)
-      {
-        const Call c = scriptedCall(i, rng);
-        if (j == 0)
-          analog = c.analog;
-        for (int l = 0; l < lanes; ++l)
-        {
-          x[j * lanes + l] = c.x[l];
-          g[j * lanes + l] = c.g[l];
-          r[j * lanes + l] = c.r[l];
-        }
-        drift[j] = c.drift;
-      }
-      for (int j = 0; j < length; ++j)
-      {
-        const int at = j * lanes;
-        if (lanes == 2)
-          WaspFilter::processLanes<2>(single, getLUT(), x + at, g + at, r + at, 4, analog, drift[j], want + at);
-        else
-          WaspFilter::processLanes<1>(single, getLUT(), x + at, g + at, r + at, 4, analog, drift[j], want + at);
-      }
-      if (lanes == 2)
-        WaspFilter::processTwoStageRun<2>(run, getLUT(), x, g, r, length, analog, drift, got);
-      else
-        WaspFilter::processTwoStageRun<1>(run, getLUT(), x, g, r, length, analog, drift, got);
-      for (int k = 0; k < length * lanes; ++k)
-        ASSERT_TRUE(sameBits(got[k], want[k])) << lanes << " lanes, run of " << length << " ending at call " << i
-                                               << ", sample " << k / lanes << ": " << got[k] << " vs " << want[k];
-      for (int l = 0; l < lanes; ++l)
-        ASSERT_TRUE(sameState(inRuns[l], oneByOne[l])) << lanes << " lanes, run ending at call " << i;
-    }
+    F::template processLanes<N>(f, getLUT(), x, g, r, 4, analog, drift, y);
   }
+  template <int N>
+  static void run(F* const* f, const double* x, const double* g, const double* r, int n, double analog,
+                  const double* drift, double* y)
+  {
+    F::template processTwoStageRun<N>(f, getLUT(), x, g, r, n, analog, drift, y);
+  }
+};
+
+template <>
+struct TwoStages<SEMFilter>
+{
+  template <int N>
+  static void sample(SEMFilter* const* f, const double* x, const double* g, const double* r, double analog,
+                     double drift, double* y)
+  {
+    double Q[N];
+    for (int l = 0; l < N; ++l)
+      Q[l] = semQ(r[l]);
+    SEMFilter::processLanes<N>(f, getLUT(), x, g, Q, true, analog, drift, y);
+  }
+  template <int N>
+  static void run(SEMFilter* const* f, const double* x, const double* g, const double* r, int n, double analog,
+                  const double* drift, double* y)
+  {
+    std::vector<double> Q(static_cast<size_t>(n * N));
+    for (int k = 0; k < n * N; ++k)
+      Q[static_cast<size_t>(k)] = semQ(r[k]);
+    SEMFilter::processTwoStageRun<N>(f, getLUT(), x, g, Q.data(), n, analog, drift, y);
+  }
+};
+
+template <class F>
+class TwoStageRuns : public ::testing::Test
+{
+};
+using TwoStageModels = ::testing::Types<SEMFilter, WaspFilter>;
+TYPED_TEST_SUITE(TwoStageRuns, TwoStageModels);
+
+// N lanes through the run form and one sample at a time, runs of every length from 1 to 70.
+template <class F, int N>
+void expectRunsEqualSamples()
+{
+  constexpr int kLongest = 70;
+  auto oneByOne = std::make_unique<F[]>(N);
+  auto inRuns = std::make_unique<F[]>(N);
+  F* single[N];
+  F* run[N];
+  for (int l = 0; l < N; ++l)
+  {
+    single[l] = &oneByOne[l];
+    run[l] = &inRuns[l];
+  }
+  std::mt19937 rng(17);
+  int i = 0;
+  for (int length = 1; i < 6000; length = length % kLongest + 1)
+  {
+    double x[N * kLongest], g[N * kLongest], r[N * kLongest], drift[kLongest], want[N * kLongest], got[N * kLongest];
+    double analog = 0.0;
+    for (int j = 0; j < length; ++j, ++i)
+    {
+      const Call c = scriptedCall(i, rng);
+      if (j == 0)
+        analog = c.analog; // one amount per run, as the engine passes it
+      for (int l = 0; l < N; ++l)
+      {
+        x[j * N + l] = c.x[l];
+        g[j * N + l] = c.g[l];
+        r[j * N + l] = c.r[l];
+      }
+      drift[j] = c.drift;
+    }
+    for (int j = 0; j < length; ++j)
+      TwoStages<F>::template sample<N>(single, x + j * N, g + j * N, r + j * N, analog, drift[j], want + j * N);
+    TwoStages<F>::template run<N>(run, x, g, r, length, analog, drift, got);
+    for (int k = 0; k < length * N; ++k)
+      ASSERT_TRUE(sameBits(got[k], want[k])) << N << " lanes, run of " << length << " ending at call " << i
+                                             << ", sample " << k / N << ": " << got[k] << " vs " << want[k];
+    for (int l = 0; l < N; ++l)
+      ASSERT_TRUE(sameState(inRuns[l], oneByOne[l])) << N << " lanes, run ending at call " << i;
+  }
+}
+} // namespace
+
+// The two stages over a run of samples, each sample's second stage beside the next sample's first,
+// against the same samples one call at a time: outputs and every field bit for bit, for one lane
+// and two, on the scripted corners (a negligible tuning on one lane, non-finite input, resonance
+// out of range) at each Analog amount.
+TYPED_TEST(TwoStageRuns, ARunEqualsOneSampleAtATime)
+{
+  expectRunsEqualSamples<TypeParam, 1>();
+  expectRunsEqualSamples<TypeParam, 2>();
 }
