@@ -130,9 +130,9 @@ private:
 };
 
 template <int N, bool SkipZeroTerms, class Lut>
-inline void SEMFilter::processLanes(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
-                                    const double* Q, bool fourPole, double analog, double drift,
-                                    double* out) noexcept
+[[gnu::always_inline]] inline void SEMFilter::processLanes(SEMFilter* const* f, const Lut& lut, const double* x,
+                                                           const double* g, const double* Q, bool fourPole,
+                                                           double analog, double drift, double* out) noexcept
 {
   qvdsp::openLanes<N, SkipZeroTerms>(
     x, g, analog, out,

@@ -159,9 +159,9 @@ private:
 };
 
 template <int N, bool SkipZeroTerms, class Lut>
-inline void WaspFilter::processLanes(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
-                                     const double* res, int poles, double analog, double drift,
-                                     double* out) noexcept
+[[gnu::always_inline]] inline void WaspFilter::processLanes(WaspFilter* const* f, const Lut& lut, const double* x,
+                                                            const double* g, const double* res, int poles,
+                                                            double analog, double drift, double* out) noexcept
 {
   qvdsp::openLanes<N, SkipZeroTerms>(
     x, g, analog, out,
