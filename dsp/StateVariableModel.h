@@ -197,8 +197,9 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
 // beside the next sample's first, as 2 N lanes: a second stage reads nothing the next sample's
 // setup or first stage writes, so every lane computes exactly what processLanes<N> computes for it,
 // sample after sample. Inputs interleaved by sample: x[i N + c]; drift one value per sample.
-// Model: prepareTwoStages<N, ZeroA> (the sample up to its first stage solve), secondInput<ZeroA> (the second
-// stage's input from the first's result), output (from the second's), Saturator and kBandShare.
+// Model: prepareTwoStages<N, ZeroA> (the sample up to its first stage solve), secondInput<ZeroA>
+// (the second stage's input from the first's result), output (from the second's), Saturator and
+// kBandShare.
 template <int N, bool ZeroA, class Model, class Lut>
 inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, const double* g, const double* res,
                            int n, double A, const double* drift, double* out) noexcept
@@ -229,8 +230,8 @@ inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, con
       gS[c] = gS1[c];
     }
     const int next = (i + 1) * N;
-    Model::template prepareTwoStages<N, ZeroA>(f, lut, x + next, g + next, res + next, A, drift[i + 1], call + N, U + N,
-                                      gS0 + N, gS1 + N);
+    Model::template prepareTwoStages<N, ZeroA>(f, lut, x + next, g + next, res + next, A, drift[i + 1], call + N,
+                                               U + N, gS0 + N, gS1 + N);
     for (int c = 0; c < N; ++c)
     {
       v[N + c] = U[N + c];
