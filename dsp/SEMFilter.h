@@ -71,21 +71,13 @@ public:
   double mNoise[2] = {0.0, 0.0};
 
   // The steps of one sample that qvdsp::svfTwoStageRun takes apart.
-  static constexpr bool kTwoStages = true; // fourPole
+  static constexpr bool kTwoStages = true; // the fourPole that runs two stages
   static constexpr double kBandShare = 0.028; // share of the band output in a stage's output, times A
   // The sample up to its first stage solve: drift, the stage calls, the input U and the stage gains.
   template <int N, bool ZeroA, class Lut>
   [[gnu::always_inline]] static void prepare(SEMFilter* const* f, const Lut& lut, const double* x, const double* g,
                                              const double* Q, bool fourPole, double A, double drift,
                                              qvdsp::SvfCall* call, double* U, double* gS0, double* gS1) noexcept;
-  template <int N, bool ZeroA, class Lut>
-  [[gnu::always_inline]] static void prepareTwoStages(SEMFilter* const* f, const Lut& lut, const double* x,
-                                                      const double* g, const double* Q, double A, double drift,
-                                                      qvdsp::SvfCall* call, double* U, double* gS0,
-                                                      double* gS1) noexcept
-  {
-    prepare<N, ZeroA>(f, lut, x, g, Q, true, A, drift, call, U, gS0, gS1);
-  }
   // The second stage's input from the first stage's result.
   template <bool ZeroA, class Lut>
   [[gnu::always_inline]] static double secondInput(const Lut& lut, const qvdsp::SvfStageResult& first, double U,

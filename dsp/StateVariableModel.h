@@ -197,7 +197,7 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
 // beside the next sample's first, as 2 N lanes: a second stage reads nothing the next sample's
 // setup or first stage writes, so every lane computes exactly what processLanes<N> computes for it,
 // sample after sample. Inputs interleaved by sample: x[i N + c]; drift one value per sample.
-// Model: prepareTwoStages<N, ZeroA> (the sample up to its first stage solve), secondInput<ZeroA>
+// Model: prepare<N, ZeroA> (the sample up to its first stage solve, with kTwoStages), secondInput<ZeroA>
 // (the second stage's input from the first's result), output (from the second's), Saturator and
 // kBandShare.
 template <int N, bool ZeroA, class Model, class Lut>
@@ -220,7 +220,7 @@ inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, con
   SvfCall call[kLanes<L>];
   double U[kLanes<L>], gS0[kLanes<L>], gS1[kLanes<L>], v[kLanes<L>], gS[kLanes<L>];
   SvfStageResult r[kLanes<L>], first[kLanes<N>];
-  Model::template prepareTwoStages<N, ZeroA>(f, lut, x, g, res, A, drift[0], call, U, gS0, gS1);
+  Model::template prepare<N, ZeroA>(f, lut, x, g, res, Model::kTwoStages, A, drift[0], call, U, gS0, gS1);
   solveSvfStageLanes<N, ZeroA, Sat>(f, lut, call, Model::kBandShare, 0, U, gS0, first);
   for (int i = 0; i + 1 < n; ++i)
   {
@@ -230,8 +230,8 @@ inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, con
       gS[c] = gS1[c];
     }
     const int next = (i + 1) * N;
-    Model::template prepareTwoStages<N, ZeroA>(f, lut, x + next, g + next, res + next, A, drift[i + 1], call + N,
-                                               U + N, gS0 + N, gS1 + N);
+    Model::template prepare<N, ZeroA>(f, lut, x + next, g + next, res + next, Model::kTwoStages, A, drift[i + 1],
+                                      call + N, U + N, gS0 + N, gS1 + N);
     for (int c = 0; c < N; ++c)
     {
       v[N + c] = U[N + c];

@@ -88,21 +88,13 @@ public:
   double mNoise[2] = {0.0, 0.0};
 
   // The steps of one sample that qvdsp::svfTwoStageRun takes apart.
-  static constexpr int kTwoStages = 4; // poles
+  static constexpr int kTwoStages = 4; // the poles that run two stages
   static constexpr double kBandShare = 0.022; // share of the band output in a stage's output, times A
   // The sample up to its first stage solve: drift, the stage calls, the input U and the stage gains.
   template <int N, bool ZeroA, class Lut>
   [[gnu::always_inline]] static void prepare(WaspFilter* const* f, const Lut& lut, const double* x, const double* g,
                                              const double* res, int poles, double A, double drift,
                                              qvdsp::SvfCall* call, double* U, double* gS0, double* gS1) noexcept;
-  template <int N, bool ZeroA, class Lut>
-  [[gnu::always_inline]] static void prepareTwoStages(WaspFilter* const* f, const Lut& lut, const double* x,
-                                                      const double* g, const double* res, double A, double drift,
-                                                      qvdsp::SvfCall* call, double* U, double* gS0,
-                                                      double* gS1) noexcept
-  {
-    prepare<N, ZeroA>(f, lut, x, g, res, 4, A, drift, call, U, gS0, gS1);
-  }
   // The second stage's input from the first stage's result.
   template <bool ZeroA, class Lut>
   [[gnu::always_inline]] static double secondInput(const Lut& lut, const qvdsp::SvfStageResult& first, double U,

@@ -107,13 +107,14 @@ template <>
 struct ModelCall<WaspFilter>
 {
   static constexpr int kModel = kModelWasp;
+  static double resonance(double resMod) noexcept { return std::min(resMod, 0.99); }
   template <int N, class Lut>
   static void step(WaspFilter* const* f, const Lut& lut, const double* x, const double* g, const double* resMod,
                    int poles, bool, double A, double drift, double* y) noexcept
   {
     double res[qvdsp::kLanes<N>];
     for (int c = 0; c < N; ++c)
-      res[c] = std::min(resMod[c], 0.99);
+      res[c] = resonance(resMod[c]);
     WaspFilter::processLanes<N>(f, lut, x, g, res, poles, A, drift, y);
   }
   static bool takesRuns(const ChunkControls& c) noexcept { return c.poles >= 3; }
@@ -124,7 +125,7 @@ struct ModelCall<WaspFilter>
   {
     double res[qvdsp::kLanes<kRunLength * N>];
     for (int i = 0; i < n * N; ++i)
-      res[i] = std::min(resMod[i], 0.99);
+      res[i] = resonance(resMod[i]);
     WaspFilter::processTwoStageRun<N>(f, lut, x, g, res, n, A, drift, y);
   }
 };
