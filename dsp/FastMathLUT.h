@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 #include <cmath>
 #include <cstdint>
 #if defined(__SSE2__)
@@ -54,6 +56,8 @@ public:
   // Four independent lookups at once, out[j] exactly tanhLookup(x[j]) / expLookup(x[j]).
   inline void tanhLookup4(const double* x, double* out) const noexcept;
   inline void expLookup4(const double* x, double* out) const noexcept;
+  // tanhSech2Lookup of two lanes at once, each lane exactly the single lookup.
+  inline qvdsp::Lane2d tanhSech2Lookup2(const qvdsp::Lane2d& x, qvdsp::Lane2d& sech2) const noexcept;
 
   float mTanh[kTanhEntries];
   float mSech2[kTanhEntries];
@@ -206,6 +210,45 @@ inline const FastMathLUT& getLUT() noexcept
     out[j] = expLookup(x[j]);
 }
 
+[[gnu::always_inline]] inline qvdsp::Lane2d FastMathLUT::tanhSech2Lookup2(const qvdsp::Lane2d& x,
+                                                                         qvdsp::Lane2d& sech2) const noexcept
+{
+  using namespace qvdsp;
+#if defined(__SSE2__)
+  const __m128 a = _mm_cvtpd_ps(laneAbs(x)); // lanes 2 and 3 are zero
+  if ((_mm_movemask_ps(_mm_cmplt_ps(a, _mm_set1_ps(kTanhRange))) & 3) == 3)
+  {
+    const __m128 f = _mm_mul_ps(a, _mm_set1_ps(kTanhScale));
+    const __m128 t = _mm_sub_ps(f, _mm_cvtepi32_ps(_mm_cvttps_epi32(f)));
+    // Each lane's index as the single lookup takes it: the shorter path to the table.
+    const std::int64_t i0 = static_cast<std::int64_t>(_mm_cvtss_f32(f));
+    const std::int64_t i1 = static_cast<std::int64_t>(_mm_cvtss_f32(_mm_shuffle_ps(f, f, 1)));
+    // (c0 c0 c1 c1) and (c2 c2 c3 c3) of the two lanes, then one coefficient of both per vector.
+    const __m128 r0 = _mm_loadu_ps(mTanhCubic + 4 * i0);
+    const __m128 r1 = _mm_loadu_ps(mTanhCubic + 4 * i1);
+    const __m128 lo = _mm_unpacklo_ps(r0, r1), hi = _mm_unpackhi_ps(r0, r1);
+    const __m128 c0 = lo, c1 = _mm_movehl_ps(lo, lo), c2 = hi, c3 = _mm_movehl_ps(hi, hi);
+    __m128 p = _mm_add_ps(_mm_mul_ps(c3, t), c2);
+    p = _mm_add_ps(_mm_mul_ps(p, t), c1);
+    p = _mm_add_ps(_mm_mul_ps(p, t), c0);
+    // (s0 s0 s1 s1) of the two lanes.
+    const __m128 z = _mm_setzero_ps();
+    const __m128 q = _mm_unpacklo_ps(_mm_loadl_pi(z, reinterpret_cast<const __m64*>(mSech2 + i0)),
+                                     _mm_loadl_pi(z, reinterpret_cast<const __m64*>(mSech2 + i1)));
+    const __m128 s0 = q, s1 = _mm_movehl_ps(q, q);
+    sech2 = _mm_cvtps_pd(_mm_add_ps(s0, _mm_mul_ps(t, _mm_sub_ps(s1, s0))));
+    // x > 0 ? p : -p
+    constexpr std::int64_t kSign = std::int64_t{1} << 63;
+    const Lane2m negative = ~(x > 0.0) & kSign;
+    return __builtin_bit_cast(Lane2d, __builtin_bit_cast(Lane2m, _mm_cvtps_pd(p)) ^ negative);
+  }
+#endif
+  double d0, d1;
+  const double v0 = tanhSech2Lookup(x[0], d0), v1 = tanhSech2Lookup(x[1], d1);
+  sech2 = Lane2d{d0, d1};
+  return Lane2d{v0, v1};
+}
+
 // n independent lookups, four at a time where the table set offers it; out[j] is exactly the
 // single lookup of x[j].
 template <class Lut>
@@ -247,6 +290,28 @@ template <class Lut>
 inline double tanhHybrid(double x, double& deriv) noexcept
 {
   return tanhHybrid(getLUT(), x, deriv);
+}
+
+// tanhHybrid for one lane or two, value and derivative written out: for code written once for both
+// lane counts.
+template <class Lut>
+[[gnu::always_inline]] inline void tanhHybridLanes(const Lut& lut, double x, double& value, double& deriv) noexcept
+{
+  value = tanhHybrid(lut, x, deriv);
+}
+template <class Lut>
+[[gnu::always_inline]] inline void tanhHybridLanes(const Lut& lut, const qvdsp::Lane2d& x, qvdsp::Lane2d& value,
+                                                   qvdsp::Lane2d& deriv) noexcept
+{
+  if constexpr (requires { lut.tanhSech2Lookup2(x, deriv); })
+    value = lut.tanhSech2Lookup2(x, deriv);
+  else
+  {
+    double d0, d1;
+    const double v0 = tanhHybrid(lut, x[0], d0), v1 = tanhHybrid(lut, x[1], d1);
+    value = qvdsp::Lane2d{v0, v1};
+    deriv = qvdsp::Lane2d{d0, d1};
+  }
 }
 
 // Makes the compiler hold v in a register here, with no instruction: for a solver's value computed

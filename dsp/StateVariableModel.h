@@ -39,6 +39,26 @@ struct SvfStageResult
   double band;
 };
 
+// A stage solve's end for one lane: the integrators, the stage output and the guess kept for the
+// next call.
+template <class Model>
+[[gnu::always_inline]] inline SvfStageResult finishSvfStage(Model& m, int s, const SvfCall& call, double bandShare,
+                                                            double gS, double band, double low, double w1, double w2,
+                                                            double bp, double lp, double h) noexcept
+{
+  m.mBandState[s] = (band + 2.0 * gS * w1) * kSvfIntegratorLeak;
+  m.mLowState[s] = (low + 2.0 * gS * w2) * kSvfIntegratorLeak;
+  double o = lp + bandShare * bp * call.A;
+  o = o * (1.0 - call.blend) + call.blend * m.mPrevStageOut[s];
+  if (!std::isfinite(o))
+    o = 0.0;
+  if (!std::isfinite(h))
+    h = 0.0;
+  m.mHighGuess[s] = h;
+  m.mPrevStageOut[s] = o;
+  return {o, bp};
+}
+
 // Stage solves of L lanes side by side (L = 1, 2 or 4), lane c the stage stage[c] of the model m[c],
 // each lane exactly as alone; two lanes may be two stages of one model.
 // Sat::sag(call, prevOut) is the stage's sag, Sat::apply(lut, x, call, sag, deriv) the shaped value
@@ -165,19 +185,117 @@ template <int L, bool ZeroA, class Sat, class Model, class Lut>
   }
 
   for (int c = 0; c < L; ++c)
+    result[c] = finishSvfStage(*m[c], stage[c], call[c], bandShare, gS[c], band[c], low[c], w1[c], w2[c], bp[c],
+                               lp[c], h[c]);
+}
+
+// Whether the saturator shapes two lanes in one vector (Sat::applyLanes on Lane2d values).
+template <class Sat>
+inline constexpr bool kSatTakesPairs = requires(const FastMathLUT& lut, const Lane2d& x, const SvfCall& call, Lane2d& y) {
+  Sat::applyLanes(lut, x, call, x, y, y);
+};
+
+// Four stage solves side by side, as two pairs of lanes (svfTwoStageRun's lanes), each value of a
+// pair in one vector: lane c the stage stage[c] of the model m[c], each exactly as alone. The lanes
+// share the analog amount and the saturator's drive, which Sat::applyLanes reads from call[0].
+// Every budget holds two evaluations at least; a further one runs on each pair with a live lane,
+// and a lane whose solve has ended keeps its values.
+template <bool ZeroA, class Sat, class Model, class Lut>
+[[gnu::always_inline]] inline void solveSvfStage4(Model* const* m, const int* stage, const Lut& lut,
+                                                  const SvfCall* call, double bandShare, const double* v,
+                                                  const double* gS, SvfStageResult* result) noexcept
+{
+  static_assert(kSvfMinBudget == 2);
+  constexpr int kPairs = 2;
+  Lane2d h[kPairs], sag[kPairs], band[kPairs], low[kPairs], vIn[kPairs], g[kPairs], k[kPairs], beta[kPairs];
+  for (int p = 0; p < kPairs; ++p)
   {
-    const int s = stage[c];
-    m[c]->mBandState[s] = (band[c] + 2.0 * gS[c] * w1[c]) * kSvfIntegratorLeak;
-    m[c]->mLowState[s] = (low[c] + 2.0 * gS[c] * w2[c]) * kSvfIntegratorLeak;
-    double o = lp[c] + bandShare * bp[c] * call[c].A;
-    o = o * (1.0 - call[c].blend) + call[c].blend * m[c]->mPrevStageOut[s];
-    if (!std::isfinite(o))
-      o = 0.0;
-    if (!std::isfinite(h[c]))
-      h[c] = 0.0;
-    m[c]->mHighGuess[s] = h[c];
-    m[c]->mPrevStageOut[s] = o;
-    result[c] = {o, bp[c]};
+    const int c0 = 2 * p, c1 = c0 + 1, s0 = stage[c0], s1 = stage[c1];
+    const Model &a = *m[c0], &b = *m[c1];
+    h[p] = Lane2d{a.mHighGuess[s0], b.mHighGuess[s1]};
+    sag[p] = Lane2d{Sat::sag(call[c0], a.mPrevStageOut[s0]), Sat::sag(call[c1], b.mPrevStageOut[s1])};
+    band[p] = Lane2d{a.mBandState[s0], b.mBandState[s1]};
+    low[p] = Lane2d{a.mLowState[s0], b.mLowState[s1]};
+    vIn[p] = Lane2d{v[c0], v[c1]};
+    g[p] = Lane2d{gS[c0], gS[c1]};
+    k[p] = Lane2d{call[c0].k, call[c1].k};
+    beta[p] = Lane2d{call[c0].beta, call[c1].beta};
+  }
+  constexpr double kSlope = 1e-6;
+  const Lane2d kSlopeBound = {kSlope, kSlope};
+  const Lane2d kClamp = {kSvfStepClamp, kSvfStepClamp};
+  Lane2d w1[kPairs], w2[kPairs], bp[kPairs], lp[kPairs], delta[kPairs];
+  // One evaluation of the pairs [P0, P1); Masked: only the lanes of live take its values.
+  auto evaluate = [&]<int P0, int P1, bool Masked> [[gnu::always_inline]] (const Lane2m* live) noexcept {
+    Lane2d x[kPairs], nw1[kPairs], d1[kPairs], nbp[kPairs], nw2[kPairs], d2[kPairs];
+#pragma GCC unroll 2
+    for (int p = P0; p < P1; ++p)
+    {
+      x[p] = ZeroA ? h[p] : h[p] + beta[p];
+      Sat::applyLanes(lut, x[p], call[0], sag[p], nw1[p], d1[p]);
+    }
+#pragma GCC unroll 2
+    for (int p = P0; p < P1; ++p)
+    {
+      nbp[p] = band[p] + g[p] * nw1[p];
+      x[p] = ZeroA ? nbp[p] : nbp[p] + beta[p];
+      Sat::applyLanes(lut, x[p], call[0], sag[p], nw2[p], d2[p]);
+    }
+#pragma GCC unroll 2
+    for (int p = P0; p < P1; ++p)
+    {
+      const Lane2d nlp = low[p] + g[p] * nw2[p];
+      const Lane2d r = h[p] - (vIn[p] - k[p] * nbp[p] - nlp);
+      Lane2d J = 1.0 + k[p] * (g[p] * d1[p]) + (g[p] * d1[p]) * (g[p] * d2[p]);
+      J = laneSelect(laneAbs(J) < kSlope, laneSelect(J < 0.0, -kSlopeBound, kSlopeBound), J);
+      const Lane2d q = (r / J) / (1.0 + 0.5 * laneAbs(r));
+      const Lane2d nd = laneSelect(q > kSvfStepClamp, kClamp, laneSelect(q < -kSvfStepClamp, -kClamp, q));
+      if constexpr (Masked)
+      {
+        w1[p] = laneSelect(live[p], nw1[p], w1[p]);
+        bp[p] = laneSelect(live[p], nbp[p], bp[p]);
+        w2[p] = laneSelect(live[p], nw2[p], w2[p]);
+        lp[p] = laneSelect(live[p], nlp, lp[p]);
+        delta[p] = laneSelect(live[p], nd, delta[p]);
+        h[p] = laneSelect(live[p], h[p] - nd, h[p]);
+      }
+      else
+      {
+        w1[p] = nw1[p];
+        bp[p] = nbp[p];
+        w2[p] = nw2[p];
+        lp[p] = nlp;
+        delta[p] = nd;
+        h[p] = h[p] - nd;
+      }
+    }
+  };
+  evaluate.template operator()<0, kPairs, false>(nullptr);
+  evaluate.template operator()<0, kPairs, false>(nullptr);
+  bool live[4];
+  for (int c = 0; c < 4; ++c)
+    live[c] = !(std::fabs(delta[c / 2][c % 2]) < kSvfStepTolerance) && kSvfMinBudget < call[c].budget;
+  for (int n = kSvfMinBudget + 1;; ++n)
+  {
+    const Lane2m mask[kPairs] = {{live[0] ? -1 : 0, live[1] ? -1 : 0}, {live[2] ? -1 : 0, live[3] ? -1 : 0}};
+    const bool pair0 = live[0] || live[1], pair1 = live[2] || live[3];
+    if (pair0 && pair1)
+      evaluate.template operator()<0, 2, true>(mask);
+    else if (pair0)
+      evaluate.template operator()<0, 1, true>(mask);
+    else if (pair1)
+      evaluate.template operator()<1, 2, true>(mask);
+    else
+      break;
+    for (int c = 0; c < 4; ++c)
+      if (live[c])
+        live[c] = !(std::fabs(delta[c / 2][c % 2]) < kSvfStepTolerance) && n < call[c].budget;
+  }
+  for (int c = 0; c < 4; ++c)
+  {
+    const int p = c / 2, j = c % 2;
+    result[c] = finishSvfStage(*m[c], stage[c], call[c], bandShare, gS[c], band[p][j], low[p][j], w1[p][j],
+                               w2[p][j], bp[p][j], lp[p][j], h[p][j]);
   }
 }
 
@@ -194,7 +312,8 @@ template <int N, bool ZeroA, class Sat, class Model, class Lut>
 }
 
 // n samples of N two-stage models side by side (N = 1 or 2), each sample's second stage solved
-// beside the next sample's first, as 2 N lanes: a second stage reads nothing the next sample's
+// beside the next sample's first, as 2 N lanes (four lanes as two vector pairs where the saturator
+// takes pairs, kSatTakesPairs): a second stage reads nothing the next sample's
 // setup or first stage writes, so every lane computes exactly what processLanes<N> computes for it,
 // sample after sample. Inputs interleaved by sample: x[i N + c]; drift one value per sample.
 // Model: prepare<N, ZeroA> (the sample up to its first stage solve, with kTwoStages), secondInput<ZeroA>
@@ -237,7 +356,10 @@ inline void svfTwoStageRun(Model* const* f, const Lut& lut, const double* x, con
       v[N + c] = U[N + c];
       gS[N + c] = gS0[N + c];
     }
-    solveSvfStageLanes<L, ZeroA, Sat>(lane, stage, lut, call, Model::kBandShare, v, gS, r);
+    if constexpr (L == 4 && kSatTakesPairs<Sat>)
+      solveSvfStage4<ZeroA, Sat>(lane, stage, lut, call, Model::kBandShare, v, gS, r);
+    else
+      solveSvfStageLanes<L, ZeroA, Sat>(lane, stage, lut, call, Model::kBandShare, v, gS, r);
     for (int c = 0; c < N; ++c)
     {
       out[i * N + c] = Model::output(lut, r[c], A);

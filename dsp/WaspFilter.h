@@ -61,12 +61,21 @@ public:
   [[gnu::always_inline]] static double cmosHybrid(const Lut& lut, double x, double a, double b,
                                                   double& deriv) noexcept
   {
-    const double u = x * a;
-    double s3, s2;
-    const double t3 = tanhHybrid(lut, 3.0 * u, s3);
-    const double t2 = tanhHybrid(lut, u * u, s2);
+    double value;
+    cmosHybridLanes(lut, x, a, b, value, deriv);
+    return value;
+  }
+  // The same for one lane (T double) or two (T qvdsp::Lane2d).
+  template <class T, class Lut>
+  [[gnu::always_inline]] static void cmosHybridLanes(const Lut& lut, const T& x, double a, double b, T& value,
+                                                     T& deriv) noexcept
+  {
+    const T u = x * a;
+    T t3, s3, t2, s2;
+    tanhHybridLanes(lut, 3.0 * u, t3, s3);
+    tanhHybridLanes(lut, u * u, t2, s2);
     deriv = a * (s3 + 2.0 * b * u * s2);
-    return kOddShare * t3 + b * t2;
+    value = kOddShare * t3 + b * t2;
   }
   static double cmosHybrid(double x, double a, double b, double& deriv) noexcept
   {
@@ -127,11 +136,20 @@ public:
     [[gnu::always_inline]] static double apply(const Lut& lut, double x, const qvdsp::SvfCall& call, double sag,
                         double& deriv) noexcept
     {
-      double cd;
-      const double cv = cmosHybrid(lut, x, call.drive, call.even, cd);
-      const double f = sag / (1.0 + 0.8 * call.A * std::fabs(cv));
+      double value;
+      applyLanes(lut, x, call, sag, value, deriv);
+      return value;
+    }
+    // apply for one lane (T double) or two (T qvdsp::Lane2d) that share the call's drive and A.
+    template <class T, class Lut>
+    [[gnu::always_inline]] static void applyLanes(const Lut& lut, const T& x, const qvdsp::SvfCall& call,
+                                                  const T& sag, T& value, T& deriv) noexcept
+    {
+      T cv, cd;
+      cmosHybridLanes(lut, x, call.drive, call.even, cv, cd);
+      const T f = sag / (1.0 + 0.8 * call.A * qvdsp::laneAbs(cv));
       deriv = cd * f;
-      return cv * f;
+      value = cv * f;
     }
     // With A a zero and no sag the compression factor is exactly 1 (cv is always finite).
     static bool isPlain(double sag) noexcept { return sag == 1.0; }

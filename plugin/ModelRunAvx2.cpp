@@ -18,6 +18,10 @@ public:
   [[gnu::always_inline]] double tanhSech2Lookup(double x, double& sech2) const noexcept { return mTables.tanhSech2Lookup(x, sech2); }
   [[gnu::always_inline]] void tanhLookup4(const double* x, double* out) const noexcept { mTables.tanhLookup4(x, out); }
   [[gnu::always_inline]] void expLookup4(const double* x, double* out) const noexcept { mTables.expLookup4(x, out); }
+  [[gnu::always_inline]] qvdsp::Lane2d tanhSech2Lookup2(const qvdsp::Lane2d& x, qvdsp::Lane2d& sech2) const noexcept
+  {
+    return mTables.tanhSech2Lookup2(x, sech2);
+  }
 
 private:
   const FastMathLUT& mTables;

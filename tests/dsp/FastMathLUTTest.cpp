@@ -167,7 +167,7 @@ TEST(FastMathLUT, EveryThreadSeesTheOneTable)
     EXPECT_EQ(p, &getLUT());
 }
 
-TEST(FastMathLUT, FourLookupsAtOnceMatchTheSingleLookupsBitForBit)
+TEST(FastMathLUT, SeveralLookupsAtOnceMatchTheSingleLookupsBitForBit)
 {
   const FastMathLUT& lut = getLUT();
   auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
@@ -179,6 +179,18 @@ TEST(FastMathLUT, FourLookupsAtOnceMatchTheSingleLookupsBitForBit)
     {
       EXPECT_TRUE(same(tanh4[j], lut.tanhLookup(x[j]))) << "tanh, lane " << j << ", x = " << x[j];
       EXPECT_TRUE(same(exp4[j], lut.expLookup(x[j]))) << "exp, lane " << j << ", x = " << x[j];
+    }
+    for (int pair = 0; pair < 4; pair += 2)
+    {
+      qvdsp::Lane2d sech2;
+      const qvdsp::Lane2d tanh2 = lut.tanhSech2Lookup2(qvdsp::Lane2d{x[pair], x[pair + 1]}, sech2);
+      for (int j = 0; j < 2; ++j)
+      {
+        double s;
+        const double t = lut.tanhSech2Lookup(x[pair + j], s);
+        EXPECT_TRUE(same(tanh2[j], t)) << "tanh of a pair, lane " << pair + j << ", x = " << x[pair + j];
+        EXPECT_TRUE(same(sech2[j], s)) << "sech2 of a pair, lane " << pair + j << ", x = " << x[pair + j];
+      }
     }
   };
   // Both tables' ranges and beyond, at steps that land anywhere inside the segments.
