@@ -6,6 +6,7 @@
 #include "dsp/NaNTolerantBounds.h"
 
 #include <cmath>
+#include <cstring>
 
 // The nonlinear state-variable stage shared by SEMFilter and WaspFilter: two trapezoidal
 // integrators behind a saturator, the implicit highpass found by a damped Newton iteration.
@@ -39,24 +40,30 @@ struct SvfStageResult
   double band;
 };
 
-// A stage solve's end for one lane: the integrators, the stage output and the guess kept for the
-// next call.
-template <class Model>
-[[gnu::always_inline]] inline SvfStageResult finishSvfStage(Model& m, int s, const SvfCall& call, double bandShare,
-                                                            double gS, double band, double low, double w1, double w2,
-                                                            double bp, double lp, double h) noexcept
+// The end of L stage solves (lane c the stage stage[c] of the model m[c]): the integrators, the
+// stage output and the guess kept for the next call.
+template <int L, class Model>
+[[gnu::always_inline]] inline void finishSvfStages(Model* const* m, const int* stage, const SvfCall* call,
+                                                   double bandShare, const double* gS, const double* band,
+                                                   const double* low, const double* w1, const double* w2,
+                                                   const double* bp, const double* lp, double* h,
+                                                   SvfStageResult* result) noexcept
 {
-  m.mBandState[s] = (band + 2.0 * gS * w1) * kSvfIntegratorLeak;
-  m.mLowState[s] = (low + 2.0 * gS * w2) * kSvfIntegratorLeak;
-  double o = lp + bandShare * bp * call.A;
-  o = o * (1.0 - call.blend) + call.blend * m.mPrevStageOut[s];
-  if (!std::isfinite(o))
-    o = 0.0;
-  if (!std::isfinite(h))
-    h = 0.0;
-  m.mHighGuess[s] = h;
-  m.mPrevStageOut[s] = o;
-  return {o, bp};
+  for (int c = 0; c < L; ++c)
+  {
+    const int s = stage[c];
+    m[c]->mBandState[s] = (band[c] + 2.0 * gS[c] * w1[c]) * kSvfIntegratorLeak;
+    m[c]->mLowState[s] = (low[c] + 2.0 * gS[c] * w2[c]) * kSvfIntegratorLeak;
+    double o = lp[c] + bandShare * bp[c] * call[c].A;
+    o = o * (1.0 - call[c].blend) + call[c].blend * m[c]->mPrevStageOut[s];
+    if (!std::isfinite(o))
+      o = 0.0;
+    if (!std::isfinite(h[c]))
+      h[c] = 0.0;
+    m[c]->mHighGuess[s] = h[c];
+    m[c]->mPrevStageOut[s] = o;
+    result[c] = {o, bp[c]};
+  }
 }
 
 // Stage solves of L lanes side by side (L = 1, 2 or 4), lane c the stage stage[c] of the model m[c],
@@ -184,9 +191,7 @@ template <int L, bool ZeroA, class Sat, class Model, class Lut>
     }
   }
 
-  for (int c = 0; c < L; ++c)
-    result[c] = finishSvfStage(*m[c], stage[c], call[c], bandShare, gS[c], band[c], low[c], w1[c], w2[c], bp[c],
-                               lp[c], h[c]);
+  finishSvfStages<L>(m, stage, call, bandShare, gS, band, low, w1, w2, bp, lp, h, result);
 }
 
 // Whether the saturator shapes two lanes in one vector (Sat::applyLanes on Lane2d values).
@@ -291,12 +296,16 @@ template <bool ZeroA, class Sat, class Model, class Lut>
       if (live[c])
         live[c] = !(std::fabs(delta[c / 2][c % 2]) < kSvfStepTolerance) && n < call[c].budget;
   }
-  for (int c = 0; c < 4; ++c)
-  {
-    const int p = c / 2, j = c % 2;
-    result[c] = finishSvfStage(*m[c], stage[c], call[c], bandShare, gS[c], band[p][j], low[p][j], w1[p][j],
-                               w2[p][j], bp[p][j], lp[p][j], h[p][j]);
-  }
+  // The pairs' lanes in order, as the lanes of four scalar solves.
+  double bandL[4], lowL[4], w1L[4], w2L[4], bpL[4], lpL[4], hL[4];
+  std::memcpy(bandL, band, sizeof bandL);
+  std::memcpy(lowL, low, sizeof lowL);
+  std::memcpy(w1L, w1, sizeof w1L);
+  std::memcpy(w2L, w2, sizeof w2L);
+  std::memcpy(bpL, bp, sizeof bpL);
+  std::memcpy(lpL, lp, sizeof lpL);
+  std::memcpy(hL, h, sizeof hL);
+  finishSvfStages<4>(m, stage, call, bandShare, gS, bandL, lowL, w1L, w2L, bpL, lpL, hL, result);
 }
 
 // Stage s of N models side by side (N = 1 or 2).
