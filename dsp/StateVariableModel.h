@@ -196,9 +196,10 @@ template <int L, bool ZeroA, class Sat, class Model, class Lut>
 
 // Whether the saturator shapes two lanes in one vector (Sat::applyLanes on Lane2d values).
 template <class Sat>
-inline constexpr bool kSatTakesPairs = requires(const FastMathLUT& lut, const Lane2d& x, const SvfCall& call, Lane2d& y) {
-  Sat::applyLanes(lut, x, call, x, y, y);
-};
+inline constexpr bool kSatTakesPairs =
+  requires(const FastMathLUT& lut, const Lane2d& x, const SvfCall& call, Lane2d& y) {
+    Sat::applyLanes(lut, x, call, x, y, y);
+  };
 
 // Four stage solves side by side, as two pairs of lanes (svfTwoStageRun's lanes), each value of a
 // pair in one vector: lane c the stage stage[c] of the model m[c], each exactly as alone. The lanes
