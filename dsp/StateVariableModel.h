@@ -17,6 +17,7 @@ inline constexpr int kSvfStages = 2;
 inline constexpr int kSvfMinBudget = 2; // evaluations every stage solve runs at least
 inline constexpr double kSvfStepTolerance = 1e-5; // smaller step ends the iteration, applied
 inline constexpr double kSvfStepClamp = 5.0;
+inline constexpr double kSvfSlopeFloor = 1e-6; // smallest |slope| the Newton step divides by
 inline constexpr double kSvfIntegratorLeak = 0.999999;
 inline constexpr double kSvfMaxStageGain = 0.985;
 inline constexpr double kSvfMaxWarpedGain = 0.95;
@@ -119,8 +120,8 @@ template <int L, bool ZeroA, class Sat, class Model, class Lut>
     {
       const double r = h[c] - (v[c] - call[c].k * bp[c] - lp[c]);
       double J = 1.0 + call[c].k * (gS[c] * d1[c]) + (gS[c] * d1[c]) * (gS[c] * d2[c]);
-      if (std::fabs(J) < 1e-6)
-        J = J < 0.0 ? -1e-6 : 1e-6;
+      if (std::fabs(J) < kSvfSlopeFloor)
+        J = J < 0.0 ? -kSvfSlopeFloor : kSvfSlopeFloor;
       delta[c] = clampKeepNaN((r / J) / (1.0 + 0.5 * std::fabs(r)), -kSvfStepClamp, kSvfStepClamp);
       h[c] = h[c] - delta[c];
     }
@@ -227,8 +228,7 @@ template <bool ZeroA, class Sat, class Model, class Lut>
     k[p] = Lane2d{call[c0].k, call[c1].k};
     beta[p] = Lane2d{call[c0].beta, call[c1].beta};
   }
-  constexpr double kSlope = 1e-6;
-  const Lane2d kSlopeBound = {kSlope, kSlope};
+  const Lane2d kSlopeBound = {kSvfSlopeFloor, kSvfSlopeFloor};
   const Lane2d kClamp = {kSvfStepClamp, kSvfStepClamp};
   Lane2d w1[kPairs], w2[kPairs], bp[kPairs], lp[kPairs], delta[kPairs];
   // One evaluation of the pairs [P0, P1); Masked: only the lanes of live take its values.
@@ -253,7 +253,7 @@ template <bool ZeroA, class Sat, class Model, class Lut>
       const Lane2d nlp = low[p] + g[p] * nw2[p];
       const Lane2d r = h[p] - (vIn[p] - k[p] * nbp[p] - nlp);
       Lane2d J = 1.0 + k[p] * (g[p] * d1[p]) + (g[p] * d1[p]) * (g[p] * d2[p]);
-      J = laneSelect(laneAbs(J) < kSlope, laneSelect(J < 0.0, -kSlopeBound, kSlopeBound), J);
+      J = laneSelect(laneAbs(J) < kSvfSlopeFloor, laneSelect(J < 0.0, -kSlopeBound, kSlopeBound), J);
       const Lane2d q = (r / J) / (1.0 + 0.5 * laneAbs(r));
       const Lane2d nd = laneSelect(q > kSvfStepClamp, kClamp, laneSelect(q < -kSvfStepClamp, -kClamp, q));
       if constexpr (Masked)
