@@ -190,8 +190,23 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const double* x, const 
   double d[kLanes<N>][4];
   double e[kLanes<N>];
   double step[kLanes<N>];
+  // Lane c's fields and, at the output's stage, its output, from stage i of its final evaluation.
+  const int outStage = twoPole ? 1 : 3;
+  auto finishStage = [&] [[gnu::always_inline]] (int c, int i) noexcept {
+    m[c]->mState[i] = (st[c][i] + 2.0 * K[c][i] * t[c][i]) * L[c];
+    m[c]->mStageOut[i] = so[c][i];
+    m[c]->mPrevStageOut[i] = so[c][i];
+    if (i == outStage)
+      out[c] = lut.tanhLookup((1.0 + v.outputDrive * (v.outputDriveA * A)) * so[c][i]) / (1.0 + 0.15 * A);
+  };
+  // At Analog 0 two lanes finish on their last evaluation, stage by stage (see evaluate); one lane alone
+  // measured faster finishing after the iteration.
+  constexpr bool kFinishEarly = ZeroA && N == 2;
+  bool finished[kLanes<N>] = {};
   // One evaluation of lanes [C0, C1) at their estimates: writes so and t and, unless it is the lanes'
-  // last (Last: nothing reads the step or the slopes afterwards), the slopes d and the steps.
+  // last (Last: nothing reads the step or the slopes afterwards), the slopes d and the steps. With
+  // kFinishEarly the last finishes each stage as soon as it is solved: the next sample's chains then
+  // follow closer behind these in program order, within the processor's reach, and overlap better.
   auto evaluate = [&]<int C0, int C1, bool Last> [[gnu::always_inline]] () noexcept {
     double p[kLanes<N>], r[kLanes<N>];
 #pragma GCC unroll 2
@@ -232,9 +247,16 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const double* x, const 
         holdInRegister(t[c][i]);
         so[c][i] = (1.0 - cb) * (st[c][i] + K[c][i] * t[c][i]) + cb * y[c][i];
         p[c] = so[c][i];
+        if constexpr (Last && kFinishEarly)
+          finishStage(c, i);
       }
     if constexpr (Last)
+    {
+      if constexpr (kFinishEarly)
+        for (int c = C0; c < C1; ++c)
+          finished[c] = true;
       return;
+    }
 #pragma GCC unroll 2
     for (int c = C0; c < C1; ++c)
     {
@@ -299,17 +321,11 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const double* x, const 
       }
   }
 
+  // A lane whose step fell below the tolerance ended on an evaluation that did not finish it.
   for (int c = 0; c < N; ++c)
-  {
-    for (int i = 0; i < 4; ++i)
-    {
-      m[c]->mState[i] = (st[c][i] + 2.0 * K[c][i] * t[c][i]) * L[c];
-      m[c]->mStageOut[i] = so[c][i];
-      m[c]->mPrevStageOut[i] = so[c][i];
-    }
-    const double o = twoPole ? so[c][1] : so[c][3];
-    out[c] = lut.tanhLookup((1.0 + v.outputDrive * (v.outputDriveA * A)) * o) / (1.0 + 0.15 * A);
-  }
+    if (!kFinishEarly || !finished[c])
+      for (int i = 0; i < 4; ++i)
+        finishStage(c, i);
 }
 
 // One oversampled sample of N ladders (N = 1, or 2 side by side); a lane whose tuning is
