@@ -70,8 +70,9 @@ inline double ladderOffset(const LadderVoicing& v, double A, double A1, const do
 // lookups read |x| and x > 0, so they give the same for +0 and -0: a zero's sign never shows.
 //  - P, and T_i inside the tuning exponent: multiplied by S = 0 they add a zero to the mismatch
 //    exponent and to 1 (B); the exponent times S is then a zero, added to the walk;
-//  - the offsets O_i are zeros, or NaN where a level is not finite: the stage argument is the
-//    difference alone while every offset is a zero;
+//  - the offsets O_i are zeros while the levels they read are finite: the stage argument is the
+//    difference alone. Where a level is not finite an offset is NaN, and processLadderLanes takes
+//    the full form for that sample;
 //  - q = 0: F = f and Fd = DK fd, up to the sign of a zero.
 // Fields read and written: mState, mStageOut, mPrevStageOut, mDriftWalk, mMismatchExp,
 // mMismatchGain, mLastRes, mNoiseSeed, mNoiseCounter, mNoise, mGainJitter. The voicing is the
@@ -109,8 +110,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const double* x, const 
   double X[kLanes<N>][4];
   double Q;
   double P[kLanes<N>]; // not read at ZeroA
-  double O[kLanes<N>][4];
-  bool offsetsZero[kLanes<N>];
+  double O[kLanes<N>][4]; // not read at ZeroA
   if constexpr (ZeroA)
   {
     // The tuning exponent is the mismatch exponent times S plus the walk; a zero is common.
@@ -122,17 +122,6 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const double* x, const 
         const double ex = m[c]->mMismatchExp[i] * S + m[c]->mDriftWalk[i];
         X[c][i] = ex == 0.0 ? E0 : lut.expLookup(ex);
       }
-    for (int c = 0; c < N; ++c)
-    {
-      O[c][0] = 0.0;
-      offsetsZero[c] = true;
-      for (int i = 1; i < 4; ++i)
-      {
-        // A zero, or NaN where the level is not finite; the table value would only set a sign.
-        O[c][i] = v.offsetLevelFactor ? v.offsetScales[i - 1] * A1 * (1.0 + 0.5 * std::fabs(y[c][i - 1])) : 0.0;
-        offsetsZero[c] = offsetsZero[c] && !std::isnan(O[c][i]);
-      }
-    }
   }
   else
   {
@@ -237,7 +226,7 @@ inline void ladderLanes(Model* const* m, const Lut& lut, const double* x, const 
         const double z = p[c] - st[c][i];
         double arg;
         if constexpr (ZeroA)
-          arg = offsetsZero[c] ? z : z + O[c][i];
+          arg = z;
         else
           arg = z + O[c][i];
         if constexpr (Last)
@@ -339,7 +328,26 @@ inline void processLadderLanes(Model* const* m, const Lut& lut, const double* x,
     [&](int c) {
       processLadderLanes<1, SkipZeroTerms>(m + c, lut, x + c, g + c, res + c, poles, analog, drift, out + c);
     },
-    [&](auto zeroA, double A) { ladderLanes<N, decltype(zeroA)::value>(m, lut, x, g, res, poles, A, drift, out); });
+    [&](auto zeroA, double A) {
+      // At Analog 0 an offset with a level factor is NaN where its level is not finite: such a lane
+      // takes the full form, each lane on its own.
+      if constexpr (decltype(zeroA)::value && Model::kVoicing.offsetLevelFactor)
+        for (int c = 0; c < N; ++c)
+          for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(m[c]->mPrevStageOut[i]))
+            {
+              if constexpr (N == 1)
+                return ladderLanes<1, false>(m, lut, x, g, res, poles, A, drift, out);
+              else
+              {
+                for (int l = 0; l < N; ++l)
+                  processLadderLanes<1, SkipZeroTerms>(m + l, lut, x + l, g + l, res + l, poles, analog, drift,
+                                                       out + l);
+                return;
+              }
+            }
+      ladderLanes<N, decltype(zeroA)::value>(m, lut, x, g, res, poles, A, drift, out);
+    });
 }
 
 // One oversampled sample of one ladder.

@@ -183,6 +183,13 @@ TYPED_TEST(ModelLanes, SideBySideEqualsEachLaneAlone)
   for (int i = 0; i < 6000; ++i)
   {
     const Call c = scriptedCall(i, rng);
+    if constexpr (requires { alone[0].mPrevStageOut; })
+      if (i % 600 == 100) // an infinite level in one lane, at Analog 0: an offset behind it is NaN
+      {
+        const int l = (i / 600) % 2;
+        const int k = (i / 1200) % 3;
+        paired[l].mPrevStageOut[k] = alone[l].mPrevStageOut[k] = (i / 600) % 3 ? kInf : -kInf;
+      }
     double y[2];
     Lanes<F>::pair(lanes, c.x, c.g, c.r, c.poles, c.analog, c.drift, y);
     for (int l = 0; l < 2; ++l)
