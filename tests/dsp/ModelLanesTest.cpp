@@ -187,7 +187,7 @@ TYPED_TEST(ModelLanes, SideBySideEqualsEachLaneAlone)
       if (i % 600 == 100) // an infinite level in one lane, at Analog 0: an offset behind it is NaN
       {
         const int l = (i / 600) % 2;
-        const int k = (i / 1200) % 3;
+        const int k = (i / 1200) % ModelHarness<F>::kLanes;
         paired[l].mPrevStageOut[k] = alone[l].mPrevStageOut[k] = (i / 600) % 3 ? kInf : -kInf;
       }
     double y[2];
