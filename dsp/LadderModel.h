@@ -323,31 +323,31 @@ template <int N, bool SkipZeroTerms = true, class Model, class Lut>
 inline void processLadderLanes(Model* const* m, const Lut& lut, const double* x, const double* g, const double* res,
                                int poles, double analog, double drift, double* out) noexcept
 {
-  openLanes<N, SkipZeroTerms>(
-    x, g, analog, out,
-    [&](int c) {
-      processLadderLanes<1, SkipZeroTerms>(m + c, lut, x + c, g + c, res + c, poles, analog, drift, out + c);
-    },
-    [&](auto zeroA, double A) {
-      // At Analog 0 an offset with a level factor is NaN where its level is not finite: such a lane
-      // takes the full form, each lane on its own.
-      if constexpr (decltype(zeroA)::value && Model::kVoicing.offsetLevelFactor)
-        for (int c = 0; c < N; ++c)
-          for (int i = 0; i < 3; ++i)
-            if (!std::isfinite(m[c]->mPrevStageOut[i]))
-            {
-              if constexpr (N == 1)
-                return ladderLanes<1, false>(m, lut, x, g, res, poles, A, drift, out);
-              else
-              {
-                for (int l = 0; l < N; ++l)
-                  processLadderLanes<1, SkipZeroTerms>(m + l, lut, x + l, g + l, res + l, poles, analog, drift,
-                                                       out + l);
-                return;
-              }
-            }
-      ladderLanes<N, decltype(zeroA)::value>(m, lut, x, g, res, poles, A, drift, out);
-    });
+  auto alone = [&](int c) {
+    processLadderLanes<1, SkipZeroTerms>(m + c, lut, x + c, g + c, res + c, poles, analog, drift, out + c);
+  };
+  openLanes<N, SkipZeroTerms>(x, g, analog, out, alone, [&](auto zeroA, double A) {
+    constexpr bool kZeroA = decltype(zeroA)::value;
+    // At Analog 0 an offset with a level factor is NaN where the level it reads is not finite: then
+    // the sample takes the full form, each lane on its own.
+    if constexpr (kZeroA && Model::kVoicing.offsetLevelFactor)
+    {
+      bool levelsFinite = true;
+      for (int c = 0; c < N; ++c)
+        for (int i = 0; i < 3; ++i)
+          levelsFinite = levelsFinite && std::isfinite(m[c]->mPrevStageOut[i]);
+      if (!levelsFinite)
+      {
+        if constexpr (N == 1)
+          ladderLanes<1, false>(m, lut, x, g, res, poles, A, drift, out);
+        else
+          for (int c = 0; c < N; ++c)
+            alone(c);
+        return;
+      }
+    }
+    ladderLanes<N, kZeroA>(m, lut, x, g, res, poles, A, drift, out);
+  });
 }
 
 // One oversampled sample of one ladder.
